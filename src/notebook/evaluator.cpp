@@ -1,0 +1,152 @@
+#include "notebook/evaluator.h"
+
+namespace notebook::evaluator {
+
+namespace {
+
+using types::DistanceUnit;
+using types::EvaluationError;
+using types::ValueKind;
+using types::WeightUnit;
+
+using Checked = std::expected<Decimal, EvaluationError>;
+using DecimalOperation = std::optional<Decimal> (*)(const Decimal&, const Decimal&);
+
+Checked checked(const std::optional<Decimal>& value) {
+  if (!value) return std::unexpected(EvaluationError::overflow());
+  return *value;
+}
+
+Checked quotient(const Decimal& dividend, const Decimal& divisor) {
+  if (divisor.is_zero()) return std::unexpected(EvaluationError::division_by_zero());
+  return checked(Decimal::divide(dividend, divisor));
+}
+
+EvaluationResult number(const Checked& value) {
+  if (!value) return std::unexpected(value.error());
+  return EvaluationValue::number(*value);
+}
+
+EvaluationResult percentage(const Checked& value) {
+  if (!value) return std::unexpected(value.error());
+  return EvaluationValue::percentage(*value);
+}
+
+EvaluationResult quantity(const Checked& value, const Unit& unit) {
+  if (!value) return std::unexpected(value.error());
+  return EvaluationValue::quantity(*value, unit);
+}
+
+// Weights convert among weights and distances among distances; money never.
+bool convertible(const Unit& left, const Unit& right) {
+  return (left.weight() && right.weight()) || (left.distance() && right.distance());
+}
+
+// The amount in grams or meters; `unit` is a weight or distance unit.
+Checked to_base(const Unit& unit, const Decimal& amount) {
+  if (const WeightUnit* weight = unit.weight()) return checked(types::to_grams(*weight, amount));
+  return checked(types::to_meters(*unit.distance(), amount));
+}
+
+Checked from_base(const Unit& unit, const Checked& base) {
+  if (!base) return base;
+  if (const WeightUnit* weight = unit.weight()) return checked(types::from_grams(*weight, *base));
+  return checked(types::from_meters(*unit.distance(), *base));
+}
+
+Checked apply(DecimalOperation operation, const Checked& left, const Checked& right) {
+  if (!left) return left;
+  if (!right) return right;
+  return checked(operation(*left, *right));
+}
+
+EvaluationResult add_or_subtract(const EvaluationValue& left, const EvaluationValue& right,
+                                 DecimalOperation operation) {
+  const Decimal& l = left.decimal();
+  const Decimal& r = right.decimal();
+  const ValueKind lk = left.kind(), rk = right.kind();
+
+  if (rk == ValueKind::Percentage && lk != ValueKind::Percentage) {
+    // A percentage raises or lowers the left value by that share of itself.
+    const Checked raised = apply(operation, l, checked(Decimal::multiply(l, r)));
+    return lk == ValueKind::Quantity ? quantity(raised, left.unit()) : number(raised);
+  }
+  if (lk == ValueKind::Percentage && rk == ValueKind::Percentage) return percentage(checked(operation(l, r)));
+  if (lk != ValueKind::Quantity || rk != ValueKind::Quantity) return number(checked(operation(l, r)));
+
+  if (left.unit() == right.unit()) return quantity(checked(operation(l, r)), left.unit());
+  if (!convertible(left.unit(), right.unit())) {
+    return std::unexpected(EvaluationError::unit_mismatch(left.unit(), right.unit()));
+  }
+  const Checked base = apply(operation, to_base(left.unit(), l), to_base(right.unit(), r));
+  return quantity(from_base(left.unit(), base), left.unit());
+}
+
+}  // namespace
+
+EvaluationResult add(const EvaluationValue& left, const EvaluationValue& right) {
+  return add_or_subtract(left, right, Decimal::add);
+}
+
+EvaluationResult subtract(const EvaluationValue& left, const EvaluationValue& right) {
+  return add_or_subtract(left, right, Decimal::subtract);
+}
+
+EvaluationResult multiply(const EvaluationValue& left, const EvaluationValue& right) {
+  const bool left_quantity = left.kind() == ValueKind::Quantity;
+  const bool right_quantity = right.kind() == ValueKind::Quantity;
+  if (left_quantity && right_quantity) {
+    if (left.unit() == right.unit()) return std::unexpected(EvaluationError::unsupported_square(left.unit()));
+    return std::unexpected(EvaluationError::unit_mismatch(left.unit(), right.unit()));
+  }
+  const Checked product = checked(Decimal::multiply(left.decimal(), right.decimal()));
+  if (left_quantity) return quantity(product, left.unit());
+  if (right_quantity) return quantity(product, right.unit());
+  return number(product);
+}
+
+EvaluationResult divide(const EvaluationValue& left, const EvaluationValue& right) {
+  if (left.kind() == ValueKind::Quantity) {
+    if (right.kind() == ValueKind::Quantity) {
+      return std::unexpected(EvaluationError::unit_mismatch(left.unit(), right.unit()));
+    }
+    const Checked q = quotient(left.decimal(), right.decimal());
+    return right.kind() == ValueKind::Number ? quantity(q, left.unit()) : number(q);
+  }
+  return number(quotient(left.decimal(), right.decimal()));
+}
+
+EvaluationResult modulo_values(const EvaluationValue& left, const EvaluationValue& right) {
+  const Decimal& l = left.decimal();
+  const Decimal& r = right.decimal();
+  const Checked q = quotient(l, r);
+  if (!q) return std::unexpected(q.error());
+  const Decimal floored = q->round_to(0, RoundingMode::Floor);
+  return number(apply(Decimal::subtract, l, checked(Decimal::multiply(floored, r))));
+}
+
+EvaluationResult percent_of(const EvaluationValue& left, const EvaluationValue& right) {
+  if (left.kind() != ValueKind::Quantity || right.kind() != ValueKind::Quantity || left.unit() == right.unit()) {
+    return percentage(quotient(left.decimal(), right.decimal()));
+  }
+  if (!convertible(left.unit(), right.unit())) {
+    return std::unexpected(EvaluationError::unit_mismatch(left.unit(), right.unit()));
+  }
+  const Checked l = to_base(left.unit(), left.decimal());
+  const Checked r = to_base(right.unit(), right.decimal());
+  if (!l) return std::unexpected(l.error());
+  if (!r) return std::unexpected(r.error());
+  return percentage(quotient(*l, *r));
+}
+
+EvaluationResult convert(const EvaluationValue& value, const Unit& target) {
+  if (value.kind() != ValueKind::Quantity) {
+    return std::unexpected(EvaluationError::invalid("source must be a quantity"));
+  }
+  if (!convertible(value.unit(), target)) {
+    return std::unexpected(EvaluationError::unit_mismatch(value.unit(), target));
+  }
+  return quantity(from_base(target, to_base(value.unit(), value.decimal())), target);
+}
+
+}  // namespace notebook::evaluator

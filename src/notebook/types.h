@@ -1,0 +1,122 @@
+#pragma once
+
+// The values an expression evaluates to, their units, and why an evaluation
+// can fail.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "notebook/decimal.h"
+
+namespace notebook::types {
+
+enum class CurrencyUnit : std::uint8_t { Dollar, Euro, PoundSterling, Yen };
+enum class WeightUnit : std::uint8_t { Kilogram, Gram, Pound };
+enum class DistanceUnit : std::uint8_t { Kilometer, Meter, Mile };
+
+class Unit {
+ public:
+  constexpr Unit(CurrencyUnit unit) : member_(unit) {}
+  constexpr Unit(WeightUnit unit) : member_(unit) {}
+  constexpr Unit(DistanceUnit unit) : member_(unit) {}
+
+  // Exactly one of "$", "€", "£", "¥", "kg", "g", "lb", "km", "m", "mi",
+  // compared byte for byte.
+  static std::optional<Unit> parse_unit_str(std::string_view text);
+  std::string_view symbol() const;
+
+  bool is_currency() const { return std::holds_alternative<CurrencyUnit>(member_); }
+  const WeightUnit* weight() const { return std::get_if<WeightUnit>(&member_); }
+  const DistanceUnit* distance() const { return std::get_if<DistanceUnit>(&member_); }
+
+  friend bool operator==(const Unit&, const Unit&) = default;
+
+ private:
+  std::variant<CurrencyUnit, WeightUnit, DistanceUnit> member_;
+};
+
+// Conversions through the base units gram and meter; the base unit itself
+// returns the amount unchanged. None when the result leaves the decimal range.
+std::optional<Decimal> to_grams(WeightUnit unit, const Decimal& amount);
+std::optional<Decimal> from_grams(WeightUnit unit, const Decimal& grams);
+std::optional<Decimal> to_meters(DistanceUnit unit, const Decimal& amount);
+std::optional<Decimal> from_meters(DistanceUnit unit, const Decimal& meters);
+
+enum class ValueKind : std::uint8_t { Number, Percentage, Quantity };
+
+// A plain number, a percentage held as its fraction (5% is 0.05), or an
+// amount in a unit.
+class EvaluationValue {
+ public:
+  static EvaluationValue number(const Decimal& value) { return {ValueKind::Number, value, CurrencyUnit::Dollar}; }
+  static EvaluationValue percentage(const Decimal& fraction) {
+    return {ValueKind::Percentage, fraction, CurrencyUnit::Dollar};
+  }
+  static EvaluationValue quantity(const Decimal& amount, Unit unit) { return {ValueKind::Quantity, amount, unit}; }
+
+  ValueKind kind() const { return kind_; }
+  // The number, the percentage's fraction or the quantity's amount.
+  const Decimal& decimal() const { return decimal_; }
+  // Meaningful for a quantity only.
+  const Unit& unit() const { return unit_; }
+
+  // The same kind and unit with another decimal.
+  EvaluationValue with_decimal(const Decimal& value) const { return {kind_, value, unit_}; }
+
+  // Same kind, the same unit for quantities, and equal decimals by value.
+  friend bool operator==(const EvaluationValue& left, const EvaluationValue& right);
+
+ private:
+  EvaluationValue(ValueKind kind, const Decimal& value, Unit unit) : kind_(kind), decimal_(value), unit_(unit) {}
+
+  ValueKind kind_;
+  Decimal decimal_;
+  Unit unit_;
+};
+
+class EvaluationError {
+ public:
+  enum class Kind : std::uint8_t {
+    UnknownVariable,
+    DivisionByZero,
+    UnknownFunction,
+    InvalidArgument,
+    UnitMismatch,
+    Invalid,
+    UnsupportedSquare,
+    Overflow,
+  };
+
+  static EvaluationError unknown_variable(std::string_view name) { return {Kind::UnknownVariable, name}; }
+  static EvaluationError division_by_zero() { return {Kind::DivisionByZero, {}}; }
+  static EvaluationError unknown_function(std::string_view name) { return {Kind::UnknownFunction, name}; }
+  static EvaluationError invalid_argument(std::string_view text) { return {Kind::InvalidArgument, text}; }
+  static EvaluationError unit_mismatch(const Unit& left, const Unit& right) {
+    return {Kind::UnitMismatch, left.symbol(), right.symbol()};
+  }
+  static EvaluationError invalid(std::string_view text) { return {Kind::Invalid, text}; }
+  static EvaluationError unsupported_square(const Unit& unit) { return {Kind::UnsupportedSquare, unit.symbol()}; }
+  static EvaluationError overflow() { return {Kind::Overflow, {}}; }
+
+  Kind kind() const { return kind_; }
+  // The message shown for the line.
+  std::string fmt() const;
+
+  friend bool operator==(const EvaluationError&, const EvaluationError&) = default;
+
+ private:
+  EvaluationError(Kind kind, std::string_view text, std::string_view other_text = {})
+      : kind_(kind), text_(text), other_text_(other_text) {}
+
+  Kind kind_;
+  std::string text_;
+  std::string other_text_;  // the right unit of a mismatch
+};
+
+using EvaluationResult = std::expected<EvaluationValue, EvaluationError>;
+
+}  // namespace notebook::types
