@@ -298,21 +298,21 @@ Decimal Decimal::from_integer(std::int64_t value) {
 }
 
 std::optional<Decimal> Decimal::parse(std::string_view text) {
-  const std::size_t point = text.find('.');
+  std::size_t point = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '.' && point == std::string_view::npos) {
+      point = i;
+    } else if (text[i] < '0' || text[i] > '9') {
+      return std::nullopt;
+    }
+  }
+  if (text.size() == (point == std::string_view::npos ? 0 : 1)) return std::nullopt;
   const std::string_view integer_digits = text.substr(0, point);
   const std::string_view fraction_digits = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
-  const auto all_digits = [](std::string_view s) {
-    for (char c : s) {
-      if (c < '0' || c > '9') return false;
-    }
-    return true;
-  };
-  if (integer_digits.empty() && fraction_digits.empty()) return std::nullopt;
-  if (!all_digits(integer_digits) || !all_digits(fraction_digits)) return std::nullopt;
 
-  const std::size_t first_significant = integer_digits.find_first_not_of('0');
-  const std::string_view significant =
-      first_significant == std::string_view::npos ? std::string_view{} : integer_digits.substr(first_significant);
+  std::size_t first_significant = 0;
+  while (first_significant < integer_digits.size() && integer_digits[first_significant] == '0') ++first_significant;
+  const std::string_view significant = integer_digits.substr(first_significant);
   if (significant.size() > 29) return std::nullopt;  // 10^29 > 2^96
   u128 coefficient = 0;
   for (char c : significant) coefficient = coefficient * 10 + static_cast<unsigned>(c - '0');

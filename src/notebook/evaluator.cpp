@@ -1,5 +1,9 @@
 #include "notebook/evaluator.h"
 
+#include <vector>
+
+#include "notebook/builtins.h"
+
 namespace notebook::evaluator {
 
 namespace {
@@ -147,6 +151,109 @@ EvaluationResult convert(const EvaluationValue& value, const Unit& target) {
     return std::unexpected(EvaluationError::unit_mismatch(value.unit(), target));
   }
   return quantity(from_base(target, to_base(value.unit(), value.decimal())), target);
+}
+
+namespace {
+
+using types::BinaryOp;
+using types::ExpressionNode;
+using types::NodeKind;
+
+bool tests_divisor(BinaryOp op) { return op == BinaryOp::Divide || op == BinaryOp::Modulo || op == BinaryOp::PercentOf; }
+
+EvaluationResult apply_binary(BinaryOp op, const EvaluationValue& left, const EvaluationValue& right) {
+  switch (op) {
+    case BinaryOp::Add:
+      return add(left, right);
+    case BinaryOp::Subtract:
+      return subtract(left, right);
+    case BinaryOp::Multiply:
+      return multiply(left, right);
+    case BinaryOp::Divide:
+      return divide(left, right);
+    case BinaryOp::Modulo:
+      return modulo_values(left, right);
+    case BinaryOp::PercentOf:
+      return percent_of(left, right);
+    case BinaryOp::Convert:
+      break;  // takes a target word, not a value
+  }
+  return std::unexpected(EvaluationError::invalid("conversion target"));
+}
+
+// d ÷ 100: exact with two more fraction digits where they fit; a zero
+// quotient is positive.
+Checked hundredth(const Decimal& d) {
+  if (d.scale() + 2 <= Decimal::max_scale) return *Decimal::from_parts(d.is_negative() && !d.is_zero(), d.coefficient(), d.scale() + 2);
+  return checked(Decimal::divide(d, Decimal::from_integer(100)));
+}
+
+}  // namespace
+
+EvaluationResult ExpressionEvaluator::lookup(std::string_view name) const {
+  if (const auto found = variables_.find(name); found != variables_.end()) return found->second;
+  if (std::optional<EvaluationValue> constant = builtins::constant_value(name)) return *constant;
+  return std::unexpected(EvaluationError::unknown_variable(name));
+}
+
+EvaluationResult ExpressionEvaluator::evaluate_node(const ExpressionNode& node, const EvaluationValue* right,
+                                                    const EvaluationValue* left) const {
+  switch (node.kind) {
+    case NodeKind::Number:
+      return EvaluationValue::number(node.value);
+    case NodeKind::Quantity: {
+      const std::optional<Unit> unit = Unit::parse_unit_str(node.text);
+      if (!unit) return std::unexpected(EvaluationError::invalid(node.text));
+      return EvaluationValue::quantity(node.value, *unit);
+    }
+    case NodeKind::Variable:
+      return lookup(node.text);
+    case NodeKind::FunctionCall:
+      return builtins::apply_function(node.text, *right);
+    case NodeKind::Negate:
+      return right->with_decimal(right->decimal().negated());
+    case NodeKind::Percent:
+      return percentage(hundredth(right->decimal()));
+    case NodeKind::Binary:
+      break;
+  }
+  if (node.op == BinaryOp::Convert) {
+    const std::optional<Unit> target = Unit::parse_unit_str(node.text);
+    if (!target) return std::unexpected(EvaluationError::invalid(node.text));
+    return convert(*right, *target);
+  }
+  // A zero divisor is reported before any unit rule applies.
+  if (tests_divisor(node.op) && right->decimal().is_zero()) {
+    return std::unexpected(EvaluationError::division_by_zero());
+  }
+  return apply_binary(node.op, *left, *right);
+}
+
+EvaluationResult ExpressionEvaluator::evaluate_expr(const Expression& expression) const {
+  // The postfix order is the evaluation order: operands first, left before right.
+  std::vector<EvaluationValue> operands;
+  operands.reserve(8);
+  for (const ExpressionNode& node : expression.postfix) {
+    switch (node.kind) {
+      case NodeKind::Number:
+      case NodeKind::Quantity:
+      case NodeKind::Variable: {
+        EvaluationResult value = evaluate_node(node, nullptr, nullptr);
+        if (!value) return value;
+        operands.push_back(*value);
+        break;
+      }
+      default: {
+        const bool binary = node.kind == NodeKind::Binary && node.op != BinaryOp::Convert;
+        EvaluationResult value =
+            evaluate_node(node, &operands.back(), binary ? &operands[operands.size() - 2] : nullptr);
+        if (!value) return value;
+        if (binary) operands.pop_back();
+        operands.back() = *value;
+      }
+    }
+  }
+  return operands.back();
 }
 
 }  // namespace notebook::evaluator

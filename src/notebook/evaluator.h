@@ -1,7 +1,13 @@
 #pragma once
 
-// Arithmetic between two values: the kind of the result, the unit it keeps,
-// when units are converted, and when they clash.
+// Evaluation of expressions, and the arithmetic between two values: the kind
+// of the result, the unit it keeps, when units are converted, and when they
+// clash.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "notebook/types.h"
 
@@ -9,7 +15,34 @@ namespace notebook::evaluator {
 
 using types::EvaluationResult;
 using types::EvaluationValue;
+using types::Expression;
 using types::Unit;
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
+// The names an expression can see; looked up by exact text.
+using VariableMap = std::unordered_map<std::string, EvaluationValue, NameHash, std::equal_to<>>;
+
+class ExpressionEvaluator {
+ public:
+  explicit ExpressionEvaluator(const VariableMap& variables) : variables_(variables) {}
+
+  // The value, or the first error met: operands before their node, a left
+  // operand before the right one. The expression is as the parser builds it.
+  EvaluationResult evaluate_expr(const Expression& expression) const;
+
+ private:
+  // A variable, else a constant, else an unknown name.
+  EvaluationResult lookup(std::string_view name) const;
+  // One node, given its operands: `right` is the only operand of a unary node.
+  EvaluationResult evaluate_node(const types::ExpressionNode& node, const EvaluationValue* right,
+                                 const EvaluationValue* left) const;
+
+  const VariableMap& variables_;
+};
 
 EvaluationResult add(const EvaluationValue& left, const EvaluationValue& right);
 EvaluationResult subtract(const EvaluationValue& left, const EvaluationValue& right);

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "notebook/unicode.h"
+
 namespace notebook::types {
 
 namespace {
@@ -103,6 +105,28 @@ std::string EvaluationError::fmt() const {
       return text_ + "\u00b2 not supported";
     case Kind::Overflow:
       return "Number too large";
+  }
+  return {};
+}
+
+ParseError ParseError::unexpected_character(char32_t character) {
+  std::string text;
+  unicode::append_utf8(text, character);
+  return {Kind::UnexpectedCharacter, std::move(text)};
+}
+
+std::string ParseError::fmt() const {
+  switch (kind_) {
+    case Kind::ExpectedExpression:
+      return "Expected an expression";
+    case Kind::UnexpectedToken:
+    case Kind::UnexpectedCharacter:
+    case Kind::InvalidNumber:
+      return text_;
+    case Kind::MissingClosingParen:
+      return "Missing )";
+    case Kind::TooDeeplyNested:
+      return "Too deeply nested";
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "notebook/decimal.h"
 
@@ -118,5 +119,69 @@ class EvaluationError {
 };
 
 using EvaluationResult = std::expected<EvaluationValue, EvaluationError>;
+
+// ---- Syntax of one line ----
+
+enum class BinaryOp : std::uint8_t { Add, Subtract, Multiply, Divide, Modulo, PercentOf, Convert };
+
+enum class NodeKind : std::uint8_t { Number, Quantity, Variable, FunctionCall, Negate, Percent, Binary };
+
+struct ExpressionNode {
+  NodeKind kind;
+  BinaryOp op = BinaryOp::Add;  // Binary only
+  Decimal value;                // Number and Quantity, exactly as read
+  std::string text;             // the unit text as typed (Quantity), the name (Variable, FunctionCall)
+                                // or the target word (Binary Convert)
+};
+
+// An expression tree kept flat in postfix order: each node follows its
+// operands and the root comes last. Number, Quantity and Variable take no
+// operand; FunctionCall, Negate, Percent and Convert take one (a conversion's
+// target word is its own text); the other binary operators take two. Flat
+// storage keeps even 100,000-term chains free of recursion when the tree is
+// built, walked or destroyed.
+struct Expression {
+  std::vector<ExpressionNode> postfix;
+};
+
+struct Statement {
+  enum class Kind : std::uint8_t { Expression, Assignment };
+  Kind kind = Kind::Expression;
+  std::string name;  // the assigned variable (Assignment only)
+  Expression expression;
+};
+
+class ParseError {
+ public:
+  enum class Kind : std::uint8_t {
+    ExpectedExpression,
+    UnexpectedToken,
+    UnexpectedCharacter,
+    InvalidNumber,
+    MissingClosingParen,
+    TooDeeplyNested,
+  };
+
+  static ParseError expected_expression() { return {Kind::ExpectedExpression, {}}; }
+  static ParseError unexpected_token(std::string display_text) { return {Kind::UnexpectedToken, std::move(display_text)}; }
+  static ParseError unexpected_character(char32_t character);
+  static ParseError invalid_number(std::string text) { return {Kind::InvalidNumber, std::move(text)}; }
+  static ParseError missing_closing_paren() { return {Kind::MissingClosingParen, {}}; }
+  static ParseError too_deeply_nested() { return {Kind::TooDeeplyNested, {}}; }
+
+  Kind kind() const { return kind_; }
+  // The payload: the token's display text, the character in UTF-8, or the number text.
+  const std::string& text() const { return text_; }
+  // The message shown for the line.
+  std::string fmt() const;
+
+  friend bool operator==(const ParseError&, const ParseError&) = default;
+
+ private:
+  ParseError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+
+  Kind kind_;
+  std::string text_;
+};
 
 }  // namespace notebook::types

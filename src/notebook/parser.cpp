@@ -1,0 +1,334 @@
+#include "notebook/parser.h"
+
+#include "notebook/unicode.h"
+
+namespace notebook::parser {
+
+namespace {
+
+using types::BinaryOp;
+using types::NodeKind;
+
+bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool is_name_char(char32_t c) { return is_ascii_letter(c) || is_digit(c) || c == '_'; }
+bool is_currency_sign(char32_t c) { return c == U'$' || c == U'\u00a3' || c == U'\u00a5' || c == U'\u20ac'; }
+
+// The characters that may start a unit suffix directly after a number.
+bool starts_unit_suffix(char32_t c) {
+  return c == 'b' || c == 'g' || c == 'k' || c == 'l' || c == 'm' || is_currency_sign(c);
+}
+
+std::optional<Token::Kind> single_character_token(char32_t c) {
+  switch (c) {
+    case '+':
+      return Token::Kind::Plus;
+    case '-':
+      return Token::Kind::Minus;
+    case '*':
+      return Token::Kind::Star;
+    case '/':
+      return Token::Kind::Slash;
+    case '%':
+      return Token::Kind::Percent;
+    case '=':
+      return Token::Kind::Equals;
+    case '(':
+      return Token::Kind::LeftParen;
+    case ')':
+      return Token::Kind::RightParen;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::string Token::display_value(const Token& token) {
+  switch (token.kind) {
+    case Kind::Number:
+      return token.value.normalized().to_string();
+    case Kind::NumberWithUnit:
+      return token.value.normalized().to_string() + std::string(token.text);
+    case Kind::Identifier:
+      return std::string(token.text);
+    case Kind::Plus:
+      return "+";
+    case Kind::Minus:
+      return "-";
+    case Kind::Star:
+      return "*";
+    case Kind::Slash:
+      return "/";
+    case Kind::Percent:
+      return "%";
+    case Kind::Equals:
+      return "=";
+    case Kind::LeftParen:
+      return "(";
+    case Kind::RightParen:
+      return ")";
+    case Kind::EndOfInput:
+      return "end of input";
+  }
+  return {};
+}
+
+char32_t Tokenizer::peek(std::size_t& length) const {
+  if (position_ < text_.size() && static_cast<unsigned char>(text_[position_]) < 0x80) {
+    length = 1;
+    return static_cast<unsigned char>(text_[position_]);
+  }
+  return unicode::decode(text_, position_, length);
+}
+
+std::expected<TokenList, ParseError> Tokenizer::tokenize() {
+  TokenList tokens;
+  tokens.reserve(text_.size() / 2 + 2);  // one allocation for typical lines
+  for (;;) {
+    std::size_t length = 0;
+    const char32_t c = peek(length);
+    if (c == unicode::end_of_text) break;
+    // Cheapest tests first: most characters are letters, digits and signs.
+    if (is_ascii_letter(c) || c == '_') {
+      const std::size_t start = position_;
+      while (is_name_char(peek(length))) position_ += length;
+      tokens.push_back({Token::Kind::Identifier, {}, text_.substr(start, position_ - start)});
+    } else if (is_digit(c) || c == '.' || c == ',') {
+      std::expected<Token, ParseError> number = tokenize_number();
+      if (!number) return std::unexpected(std::move(number.error()));
+      tokens.push_back(*number);
+    } else if (const std::optional<Token::Kind> kind = single_character_token(c)) {
+      tokens.push_back({*kind, {}, {}});
+      position_ += length;
+    } else if (unicode::is_white_space(c)) {
+      position_ += length;
+    } else if (is_currency_sign(c)) {
+      std::expected<Token, ParseError> amount = tokenize_currency(c, length);
+      if (!amount) return std::unexpected(std::move(amount.error()));
+      tokens.push_back(*amount);
+    } else {
+      return std::unexpected(ParseError::unexpected_character(c));
+    }
+  }
+  tokens.push_back({Token::Kind::EndOfInput, {}, {}});
+  return tokens;
+}
+
+std::expected<Token, ParseError> Tokenizer::tokenize_number() {
+  std::size_t length = 0;
+  const std::size_t start = position_;
+  std::size_t digits = 0;
+  const auto take_digits = [&] {
+    while (is_digit(peek(length))) {
+      ++position_;
+      ++digits;
+    }
+  };
+  take_digits();
+  const char32_t point = peek(length);
+  if (point == '.' || point == ',') {
+    ++position_;
+    take_digits();
+  }
+  if (digits == 0) return std::unexpected(ParseError::invalid_number("."));
+
+  // A comma is a decimal point, never a thousands separator.
+  const std::string_view raw = text_.substr(start, position_ - start);
+  const std::size_t comma = raw.find(',');
+  std::string with_point;
+  if (comma != std::string_view::npos) {
+    with_point = raw;
+    with_point[comma] = '.';
+  }
+  const std::string_view number_text = comma == std::string_view::npos ? raw : std::string_view(with_point);
+  const std::optional<Decimal> value = Decimal::parse(number_text);
+  if (!value) return std::unexpected(ParseError::invalid_number(std::string(number_text)));
+
+  if (!starts_unit_suffix(peek(length))) return Token{Token::Kind::Number, *value, {}};
+  const std::size_t suffix_start = position_;
+  position_ += length;
+  for (char32_t c = peek(length); is_name_char(c) || is_currency_sign(c); c = peek(length)) position_ += length;
+  return Token{Token::Kind::NumberWithUnit, *value, text_.substr(suffix_start, position_ - suffix_start)};
+}
+
+std::expected<Token, ParseError> Tokenizer::tokenize_currency(char32_t sign, std::size_t sign_length) {
+  const std::string_view sign_text = text_.substr(position_, sign_length);
+  position_ += sign_length;
+  std::size_t length = 0;
+  const char32_t next = peek(length);
+  if (next != '.' && !is_digit(next)) return std::unexpected(ParseError::unexpected_character(sign));
+  std::expected<Token, ParseError> amount = tokenize_number();
+  if (!amount) return amount;
+  if (amount->kind == Token::Kind::NumberWithUnit) {
+    return std::unexpected(ParseError::invalid_number(std::string(sign_text)));
+  }
+  amount->kind = Token::Kind::NumberWithUnit;
+  amount->text = sign_text;
+  return amount;
+}
+
+std::expected<Statement, ParseError> ExpressionParser::parse(std::string_view text) {
+  std::expected<TokenList, ParseError> tokens = Tokenizer(text).tokenize();
+  if (!tokens) return std::unexpected(std::move(tokens.error()));
+  ExpressionParser parser(std::move(*tokens));
+  parser.out_.postfix.reserve(parser.tokens_.size());  // never more nodes than tokens
+
+  Statement statement;
+  if (parser.current().kind == Token::Kind::Identifier && parser.tokens_[1].kind == Token::Kind::Equals) {
+    statement.kind = Statement::Kind::Assignment;
+    statement.name = parser.advance().text;
+    parser.advance();
+  }
+  if (Parsed parsed = parser.parse_expression(); !parsed) return std::unexpected(std::move(parsed.error()));
+  if (parser.current().kind != Token::Kind::EndOfInput) {
+    return std::unexpected(ParseError::unexpected_token(Token::display_value(parser.current())));
+  }
+  statement.expression = std::move(parser.out_);
+  return statement;
+}
+
+ExpressionParser::Parsed ExpressionParser::parse_expression() {
+  if (Parsed left = parse_term(); !left) return left;
+  for (;;) {
+    if (match_token(Token::Kind::Plus)) {
+      if (Parsed right = parse_term(); !right) return right;
+      emit_binary(BinaryOp::Add);
+    } else if (match_token(Token::Kind::Minus)) {
+      if (Parsed right = parse_term(); !right) return right;
+      emit_binary(BinaryOp::Subtract);
+    } else if (at_identifier("as")) {
+      if (Parsed phrase = parse_percent_of(); !phrase) return phrase;
+    } else {
+      return {};
+    }
+  }
+}
+
+// `as % of` or `as a % of`, followed by a term.
+ExpressionParser::Parsed ExpressionParser::parse_percent_of() {
+  advance();
+  if (at_identifier("a")) advance();
+  if (!match_token(Token::Kind::Percent)) {
+    return std::unexpected(ParseError::unexpected_token(Token::display_value(current())));
+  }
+  if (!at_identifier("of")) return std::unexpected(ParseError::unexpected_token(Token::display_value(current())));
+  advance();
+  if (Parsed right = parse_term(); !right) return right;
+  emit_binary(BinaryOp::PercentOf);
+  return {};
+}
+
+ExpressionParser::Parsed ExpressionParser::parse_term() {
+  if (Parsed left = parse_factor(); !left) return left;
+  for (;;) {
+    BinaryOp op;
+    if (match_token(Token::Kind::Star)) {
+      op = BinaryOp::Multiply;
+    } else if (match_token(Token::Kind::Slash)) {
+      op = BinaryOp::Divide;
+    } else if (at_identifier("of")) {
+      advance();
+      op = BinaryOp::Multiply;
+    } else if (at_identifier("in")) {
+      advance();
+      if (current().kind != Token::Kind::Identifier) {
+        return std::unexpected(ParseError::unexpected_token(Token::display_value(current())));
+      }
+      emit_binary(BinaryOp::Convert, advance().text);
+      continue;
+    } else if (at_identifier("mod")) {
+      advance();
+      op = BinaryOp::Modulo;
+    } else {
+      return {};
+    }
+    if (Parsed right = parse_factor(); !right) return right;
+    emit_binary(op);
+  }
+}
+
+ExpressionParser::Parsed ExpressionParser::parse_factor() {
+  if (match_token(Token::Kind::Minus)) {
+    if (Parsed nesting = enter_nesting(); !nesting) return nesting;
+    if (Parsed operand = parse_factor(); !operand) return operand;
+    --depth_;
+    emit(NodeKind::Negate);
+    return {};
+  }
+  if (Parsed primary = parse_primary(); !primary) return primary;
+  while (match_token(Token::Kind::Percent)) emit(NodeKind::Percent);
+  return {};
+}
+
+ExpressionParser::Parsed ExpressionParser::parse_primary() {
+  switch (current().kind) {
+    case Token::Kind::Number: {
+      const Decimal value = advance().value;
+      emit(NodeKind::Number, {}, value);
+      return {};
+    }
+    case Token::Kind::NumberWithUnit: {
+      const Token& token = advance();
+      emit(NodeKind::Quantity, token.text, token.value);
+      return {};
+    }
+    case Token::Kind::Identifier: {
+      const std::string_view name = advance().text;
+      if (!match_token(Token::Kind::LeftParen)) {
+        emit(NodeKind::Variable, name);
+        return {};
+      }
+      if (Parsed nesting = enter_nesting(); !nesting) return nesting;
+      if (Parsed argument = parse_expression(); !argument) return argument;
+      if (!match_token(Token::Kind::RightParen)) return std::unexpected(ParseError::missing_closing_paren());
+      --depth_;
+      emit(NodeKind::FunctionCall, name);
+      return {};
+    }
+    case Token::Kind::LeftParen: {
+      advance();
+      if (Parsed nesting = enter_nesting(); !nesting) return nesting;
+      if (Parsed inner = parse_expression(); !inner) return inner;
+      if (!match_token(Token::Kind::RightParen)) return std::unexpected(ParseError::missing_closing_paren());
+      --depth_;
+      return {};
+    }
+    case Token::Kind::EndOfInput:
+      return std::unexpected(ParseError::expected_expression());
+    default:
+      return std::unexpected(ParseError::unexpected_token(Token::display_value(current())));
+  }
+}
+
+bool ExpressionParser::at_identifier(std::string_view word) const {
+  return current().kind == Token::Kind::Identifier && current().text == word;
+}
+
+Token& ExpressionParser::advance() {
+  Token& token = tokens_[position_];
+  if (position_ + 1 < tokens_.size()) ++position_;
+  return token;
+}
+
+bool ExpressionParser::match_token(Token::Kind kind) {
+  if (current().kind != kind) return false;
+  advance();
+  return true;
+}
+
+// Bounds the recursion so that no line can exhaust the stack.
+ExpressionParser::Parsed ExpressionParser::enter_nesting() {
+  if (++depth_ > max_nesting_depth) return std::unexpected(ParseError::too_deeply_nested());
+  return {};
+}
+
+void ExpressionParser::emit(NodeKind kind, std::string_view text, Decimal value) {
+  out_.postfix.push_back({kind, BinaryOp::Add, value, std::string(text)});
+}
+
+void ExpressionParser::emit_binary(BinaryOp op, std::string_view text) {
+  out_.postfix.push_back({NodeKind::Binary, op, {}, std::string(text)});
+}
+
+}  // namespace notebook::parser

@@ -1,0 +1,103 @@
+#pragma once
+
+// One line's code text to a Statement: a tokenizer, then recursive descent
+// over the token list.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notebook/decimal.h"
+#include "notebook/types.h"
+
+namespace notebook::parser {
+
+using types::Expression;
+using types::ParseError;
+using types::Statement;
+
+// Parentheses, function calls and unary minus together may nest this deep.
+inline constexpr unsigned max_nesting_depth = 256;
+
+struct Token {
+  enum class Kind : std::uint8_t {
+    Number,
+    NumberWithUnit,
+    Identifier,
+    Plus,
+    Minus,
+    Star,
+    Slash,
+    Percent,
+    Equals,
+    LeftParen,
+    RightParen,
+    EndOfInput,
+  };
+
+  Kind kind;
+  Decimal value;          // Number and NumberWithUnit
+  std::string_view text;  // the unit text (NumberWithUnit) or the name (Identifier), within the line's text
+
+  // The token as an error message shows it: numbers normalised, a unit
+  // directly after its number, "end of input" for the end.
+  static std::string display_value(const Token& token);
+};
+
+using TokenList = std::vector<Token>;
+
+class Tokenizer {
+ public:
+  explicit Tokenizer(std::string_view text) : text_(text) {}
+
+  // The whole text, ending with exactly one EndOfInput, or the first error.
+  // The tokens refer to the text, which must outlive them.
+  std::expected<TokenList, ParseError> tokenize();
+
+ private:
+  // A number at the pending character, with its optional unit suffix.
+  std::expected<Token, ParseError> tokenize_number();
+  std::expected<Token, ParseError> tokenize_currency(char32_t sign, std::size_t sign_length);
+
+  // The pending character and its length in bytes.
+  char32_t peek(std::size_t& length) const;
+
+  std::string_view text_;
+  std::size_t position_ = 0;  // byte offset of the pending character
+};
+
+class ExpressionParser {
+ public:
+  // The statement of one line's code, or the first error met.
+  static std::expected<Statement, ParseError> parse(std::string_view text);
+
+ private:
+  using Parsed = std::expected<void, ParseError>;
+
+  explicit ExpressionParser(TokenList tokens) : tokens_(std::move(tokens)) {}
+
+  // Each appends the nodes of what it read to `out_`, in postfix order.
+  Parsed parse_expression();
+  Parsed parse_term();
+  Parsed parse_factor();
+  Parsed parse_primary();
+  Parsed parse_percent_of();
+
+  const Token& current() const { return tokens_[position_]; }
+  bool at_identifier(std::string_view word) const;
+  Token& advance();
+  bool match_token(Token::Kind kind);
+  Parsed enter_nesting();
+  void emit(types::NodeKind kind, std::string_view text = {}, Decimal value = {});
+  void emit_binary(types::BinaryOp op, std::string_view text = {});
+
+  TokenList tokens_;
+  std::size_t position_ = 0;
+  unsigned depth_ = 0;
+  Expression out_;
+};
+
+}  // namespace notebook::parser
