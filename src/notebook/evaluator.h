@@ -5,6 +5,7 @@
 // clash.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,22 +27,35 @@ struct NameHash {
 // The names an expression can see; looked up by exact text.
 using VariableMap = std::unordered_map<std::string, EvaluationValue, NameHash, std::equal_to<>>;
 
+// Values of one line that hide user variables of the same name (the
+// notebook's `prev`, `sum` and `average`).
+class LineContext {
+ public:
+  // The value of `name` on this line, or none when the context lacks it.
+  virtual std::optional<EvaluationResult> find(std::string_view name) const = 0;
+
+ protected:
+  ~LineContext() = default;
+};
+
 class ExpressionEvaluator {
  public:
-  explicit ExpressionEvaluator(const VariableMap& variables) : variables_(variables) {}
+  explicit ExpressionEvaluator(const VariableMap& variables, const LineContext* context = nullptr)
+      : variables_(variables), context_(context) {}
 
   // The value, or the first error met: operands before their node, a left
   // operand before the right one. The expression is as the parser builds it.
   EvaluationResult evaluate_expr(const Expression& expression) const;
 
  private:
-  // A variable, else a constant, else an unknown name.
+  // A context value, else a variable, else a constant, else an unknown name.
   EvaluationResult lookup(std::string_view name) const;
   // One node, given its operands: `right` is the only operand of a unary node.
   EvaluationResult evaluate_node(const types::ExpressionNode& node, const EvaluationValue* right,
                                  const EvaluationValue* left) const;
 
   const VariableMap& variables_;
+  const LineContext* context_;
 };
 
 EvaluationResult add(const EvaluationValue& left, const EvaluationValue& right);

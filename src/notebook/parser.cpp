@@ -74,13 +74,7 @@ std::string Token::display_value(const Token& token) {
   return {};
 }
 
-char32_t Tokenizer::peek(std::size_t& length) const {
-  if (position_ < text_.size() && static_cast<unsigned char>(text_[position_]) < 0x80) {
-    length = 1;
-    return static_cast<unsigned char>(text_[position_]);
-  }
-  return unicode::decode(text_, position_, length);
-}
+char32_t Tokenizer::peek(std::size_t& length) const { return unicode::decode(text_, position_, length); }
 
 std::expected<TokenList, ParseError> Tokenizer::tokenize() {
   TokenList tokens;

@@ -104,6 +104,8 @@ class EvaluationError {
   static EvaluationError overflow() { return {Kind::Overflow, {}}; }
 
   Kind kind() const { return kind_; }
+  // What the error holds: the unknown name, the text, or the (left) unit text.
+  const std::string& text() const { return text_; }
   // The message shown for the line.
   std::string fmt() const;
 
@@ -182,6 +184,25 @@ class ParseError {
 
   Kind kind_;
   std::string text_;
+};
+
+
+// ---- Result format ----
+
+// The rounding modes keep the decimal's order: halfEven, halfUp, halfDown,
+// down, up, floor, ceiling.
+using NotebookRoundingMode = RoundingMode;
+
+enum class NotebookThousandSeparator : std::uint8_t { None, Comma, Space };
+enum class NotebookDecimalSeparator : std::uint8_t { Period, Comma };
+
+struct NotebookResultFormat {
+  std::uint32_t maximum_fraction_digits = 2;
+  NotebookRoundingMode rounding_mode = NotebookRoundingMode::HalfEven;
+  NotebookThousandSeparator thousand_separator = NotebookThousandSeparator::None;
+  NotebookDecimalSeparator decimal_separator = NotebookDecimalSeparator::Period;
+
+  friend bool operator==(const NotebookResultFormat&, const NotebookResultFormat&) = default;
 };
 
 }  // namespace notebook::types

@@ -2,7 +2,7 @@
 
 namespace notebook::unicode {
 
-char32_t decode(std::string_view text, std::size_t position, std::size_t& length) {
+char32_t decode_multibyte(std::string_view text, std::size_t position, std::size_t& length) {
   if (position >= text.size()) {
     length = 0;
     return end_of_text;

@@ -12,9 +12,17 @@ namespace notebook::unicode {
 inline constexpr char32_t end_of_text = 0xFFFFFFFF;
 inline constexpr char32_t replacement_character = 0xFFFD;
 
+char32_t decode_multibyte(std::string_view text, std::size_t position, std::size_t& length);
+
 // The scalar value at byte `position` and its length in bytes; end_of_text
 // past the end. An ill-formed byte reads as U+FFFD, one byte long.
-char32_t decode(std::string_view text, std::size_t position, std::size_t& length);
+inline char32_t decode(std::string_view text, std::size_t position, std::size_t& length) {
+  if (position < text.size() && static_cast<unsigned char>(text[position]) < 0x80) {
+    length = 1;
+    return static_cast<unsigned char>(text[position]);
+  }
+  return decode_multibyte(text, position, length);
+}
 
 void append_utf8(std::string& out, char32_t c);
 

@@ -1,0 +1,57 @@
+#pragma once
+
+// The reply of `evaluate_notebook` and its exact, compact JSON text.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notebook/engine.h"
+#include "notebook/types.h"
+
+namespace notebook::dto {
+
+using engine::LineKind;
+using engine::VariableNames;
+
+struct LineKindDto {
+  LineKind type = LineKind::Empty;
+  std::string name;  // the assigned variable (Assignment only)
+
+  // {"type":"assignment","name":"x"}, or a one-key object for the other kinds.
+  static void serialize(const LineKindDto& kind, std::string& out);
+};
+
+struct EvaluatedLineDto {
+  std::uint64_t id = 0;
+  std::uint64_t line_number = 0;
+  std::string_view source;  // within the evaluated document
+  LineKindDto kind;
+  std::optional<std::string> result_text;
+  std::optional<std::string> message;
+  VariableNames available_variables;
+
+  static EvaluatedLineDto from(engine::EvaluatedLine&& line);
+  // The seven keys in their fixed order; absent texts as null.
+  static void serialize(const EvaluatedLineDto& line, std::string& out);
+};
+
+struct NotebookEvaluationDto {
+  std::vector<EvaluatedLineDto> lines;
+};
+
+// Evaluates with the given format, or the default one. The reply's sources
+// are views into `document`, which must outlive it.
+NotebookEvaluationDto evaluate_to_dto(std::string_view document, std::optional<std::uint64_t> active_line_index,
+                                      const std::optional<types::NotebookResultFormat>& result_format);
+
+// "availableVariables":[...]
+void write_available_variables(const VariableNames& names, std::string& out);
+
+// {"lines":[...]}: no white space, UTF-8, only quotes, backslashes and
+// control characters escaped.
+std::string evaluation_reply_body(const NotebookEvaluationDto& reply);
+
+}  // namespace notebook::dto

@@ -1,0 +1,69 @@
+#pragma once
+
+// A whole notebook text to one evaluated line per text line, carrying the
+// user variables, the last value (`prev`) and the current block (`sum`,
+// `average`) from line to line.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notebook/decimal.h"
+#include "notebook/types.h"
+
+namespace notebook::engine {
+
+using types::EvaluationError;
+using types::EvaluationResult;
+using types::EvaluationValue;
+using types::NotebookResultFormat;
+
+enum class LineKind : std::uint8_t { Empty, Comment, Expression, Assignment, Error };
+
+// The user-variable names visible on a line, sorted by their bytes. Lines
+// that see the same names share one list, so the cost stays linear.
+using VariableNames = std::shared_ptr<const std::vector<std::string>>;
+
+struct EvaluatedLine {
+  std::uint64_t id = 0;
+  std::uint64_t line_number = 0;
+  std::string_view source;    // the raw line, within the evaluated document
+  LineKind kind = LineKind::Empty;
+  std::string assigned_name;  // Assignment only
+  std::optional<std::string> result_text;
+  std::optional<std::string> message;
+  VariableNames available_variables;
+};
+
+struct NotebookEvaluation {
+  std::vector<EvaluatedLine> lines;
+};
+
+class NotebookEngine {
+ public:
+  explicit NotebookEngine(const NotebookResultFormat& format) : result_format(format) {}
+
+  // Never fails: each line's problem becomes its message. The lines' sources
+  // are views into `document`, which must outlive the evaluation.
+  NotebookEvaluation evaluate(std::string_view document, std::optional<std::uint64_t> active_line) const;
+
+  NotebookResultFormat result_format;
+};
+
+// The block total typed after the block's values: all percentages give a
+// percentage, no quantity a number, quantities of one unit that quantity,
+// anything else a number. `values` is not empty.
+EvaluationValue aggregate_value(const Decimal& total, std::span<const EvaluationValue> values);
+
+// None for an empty block; the Overflow error when the total leaves the range.
+std::optional<EvaluationResult> average_of(std::span<const EvaluationValue> values);
+
+// True when the line being typed ends with the unknown name it reports, so
+// the name is most likely still being typed.
+bool should_suppress_eval_error(const EvaluationError& error, std::string_view code, bool being_typed);
+
+}  // namespace notebook::engine
