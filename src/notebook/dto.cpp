@@ -1,5 +1,7 @@
 #include "notebook/dto.h"
 
+#include <charconv>
+
 namespace notebook::dto {
 
 namespace {
@@ -46,6 +48,12 @@ void write_string(std::string_view text, std::string& out) {
   }
   out.append(text, plain_from);
   out.push_back('"');
+}
+
+void write_integer(std::uint64_t value, std::string& out) {
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(digits, end);
 }
 
 void write_optional_string(const std::optional<std::string>& text, std::string& out) {
@@ -99,9 +107,9 @@ EvaluatedLineDto EvaluatedLineDto::from(engine::EvaluatedLine&& line) {
 // Everything of a line object before its variable list.
 static void write_line_head(const EvaluatedLineDto& line, std::string& out) {
   out.append("{\"id\":");
-  out.append(std::to_string(line.id));
+  write_integer(line.id, out);
   out.append(",\"lineNumber\":");
-  out.append(std::to_string(line.line_number));
+  write_integer(line.line_number, out);
   out.append(",\"source\":");
   write_string(line.source, out);
   out.append(",\"kind\":");

@@ -170,33 +170,29 @@ std::optional<Field> result_format_field_from_name(std::string_view key) {
   return std::nullopt;
 }
 
+template <typename Enum, std::size_t Count>
+std::string set_enumeration(const json& value, const NameTable<Enum, Count>& names, Enum& field) {
+  const std::expected<Enum, std::string> member = enumeration_from_json(value, names);
+  if (!member) return member.error();
+  field = *member;
+  return {};
+}
+
 // Sets one field; an empty text on success, else the error.
 std::string read_field(Field field, const json& value, NotebookResultFormat& format) {
   switch (field) {
     case Field::MaximumFractionDigits: {
-      const auto digits = u32_from_json(value);
+      const std::expected<std::uint32_t, std::string> digits = u32_from_json(value);
       if (!digits) return digits.error();
       format.maximum_fraction_digits = *digits;
       return {};
     }
-    case Field::RoundingMode: {
-      const auto mode = enumeration_from_json(value, rounding_mode_names);
-      if (!mode) return mode.error();
-      format.rounding_mode = *mode;
-      return {};
-    }
-    case Field::ThousandSeparator: {
-      const auto separator = enumeration_from_json(value, thousand_separator_names);
-      if (!separator) return separator.error();
-      format.thousand_separator = *separator;
-      return {};
-    }
-    case Field::DecimalSeparator: {
-      const auto separator = enumeration_from_json(value, decimal_separator_names);
-      if (!separator) return separator.error();
-      format.decimal_separator = *separator;
-      return {};
-    }
+    case Field::RoundingMode:
+      return set_enumeration(value, rounding_mode_names, format.rounding_mode);
+    case Field::ThousandSeparator:
+      return set_enumeration(value, thousand_separator_names, format.thousand_separator);
+    case Field::DecimalSeparator:
+      return set_enumeration(value, decimal_separator_names, format.decimal_separator);
   }
   return {};
 }
