@@ -1,0 +1,18 @@
+#include "lib/dispatch.h"
+
+#include "lib/command.h"
+
+namespace quorvell {
+
+bool dispatch_command(const shell::CommandCall& call, const shell::Reply& reply) {
+  if (call.name != evaluate_notebook_command_name) return false;
+  std::expected<std::string, std::string> body = evaluate_notebook_command(call.arguments_json);
+  if (body) {
+    reply.succeed(std::move(*body));
+  } else {
+    reply.fail(body.error());
+  }
+  return true;
+}
+
+}  // namespace quorvell

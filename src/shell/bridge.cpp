@@ -1,0 +1,114 @@
+#include "shell/bridge.h"
+
+#include <glib.h>
+
+namespace quorvell::shell {
+
+bool is_app_uri(std::string_view uri) {
+  if (!uri.starts_with(app_origin)) return false;
+  const std::string_view rest = uri.substr(app_origin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::string bridge_script() {
+  // The handler is read once, before any page script can replace it; every
+  // argument goes over as JSON text, which also keeps object key order.
+  return R"JS((() => {
+  const handler = window.webkit.messageHandlers.quorvell;
+  const post = handler.postMessage.bind(handler);
+  const channels = new Map();
+  let nextChannel = 1;
+  const ipc = Object.freeze({
+    invoke(cmd, args) {
+      let text;
+      try {
+        text = String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args);
+      } catch (error) {
+        return Promise.reject(String(error));
+      }
+      return post(text).then((reply) => {
+        const envelope = JSON.parse(reply);
+        if (envelope.ok) return envelope.value;
+        throw envelope.error;
+      });
+    },
+    channel(callback) {
+      const id = nextChannel++;
+      channels.set(id, callback);
+      return { __channel__: id };
+    },
+    deliver(id, payload) {
+      const callback = channels.get(id);
+      if (callback) callback(payload);
+    },
+  });
+  const readOnly = (value) => ({ value, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, "__QUORVELL_IPC__", readOnly(ipc));
+  Object.defineProperty(window, "__QUORVELL_HOST__", readOnly(true));
+})();
+)JS";
+}
+
+std::optional<CommandCall> parse_call_message(std::string_view message, std::string_view window_label) {
+  const std::size_t line_end = message.find('\n');
+  if (line_end == std::string_view::npos) return std::nullopt;
+  return CommandCall{std::string(message.substr(0, line_end)), std::string(message.substr(line_end + 1)),
+                     std::string(window_label)};
+}
+
+std::string reply_envelope(bool ok, std::string_view json) {
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string envelope;
+  envelope.reserve(json.size() + json.size() / 8 + 24);
+  envelope.append(ok ? R"({"ok":true,"value":)" : R"({"ok":false,"error":)");
+  const auto escape = [&](char32_t unit) {
+    envelope.append("\\u");
+    for (int shift = 12; shift >= 0; shift -= 4) envelope.push_back(hex[(unit >> shift) & 0xF]);
+  };
+  for (std::size_t i = 0; i < json.size();) {
+    const auto byte = static_cast<unsigned char>(json[i]);
+    if (byte < 0x80) {
+      // Runs of ASCII go over in one piece.
+      std::size_t end = i + 1;
+      while (end < json.size() && static_cast<unsigned char>(json[end]) < 0x80) ++end;
+      envelope.append(json, i, end - i);
+      i = end;
+      continue;
+    }
+    // Non-ASCII appears only inside JSON strings, where an escape means the same.
+    const std::size_t length = static_cast<std::size_t>(g_utf8_skip[byte]);
+    gunichar c = i + length <= json.size() ? g_utf8_get_char_validated(json.data() + i, static_cast<gssize>(length))
+                                           : static_cast<gunichar>(-1);
+    const bool valid = c < 0x110000;
+    if (!valid) c = 0xFFFD;
+    if (c >= 0x10000) {
+      escape(0xD800 + ((c - 0x10000) >> 10));
+      escape(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      escape(c);
+    }
+    i += valid ? length : 1;
+  }
+  envelope.push_back('}');
+  return envelope;
+}
+
+void CommandRouter::route(const CommandCall& call, bool local_content, const Reply& reply) const {
+  if (!permissions_.allows(call.name, call.window_label, local_content)) {
+    reply.fail("Command " + call.name + " not allowed by ACL");
+    return;
+  }
+  if (const std::size_t bar = call.name.find('|'); bar != std::string::npos) {
+    const std::string_view service_name = std::string_view(call.name).substr(0, bar);
+    for (const std::unique_ptr<Service>& service : services_) {
+      if (service->name() == service_name &&
+          service->handle(std::string_view(call.name).substr(bar + 1), call, reply)) {
+        return;
+      }
+    }
+  }
+  if (handler_ && handler_(call, reply)) return;
+  reply.fail("Command " + call.name + " not found");
+}
+
+}  // namespace quorvell::shell

@@ -1,0 +1,204 @@
+#include "shell/shell.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "shell/asset_scheme.h"
+#include "shell/bridge.h"
+#include "shell/services/app_service.h"
+
+namespace quorvell::shell {
+
+namespace {
+
+// The running application: what the signal handlers of the window and web
+// view need. Lives on the stack of `run` for the whole event loop.
+struct RunningShell {
+  RunningShell(ApplicationContext running, std::vector<std::unique_ptr<Service>> registered, CommandHandler handler,
+               std::string label)
+      : context(std::move(running)),
+        services(std::move(registered)),
+        router(context.permissions, services, std::move(handler)),
+        window_label(std::move(label)) {}
+
+  ApplicationContext context;
+  std::vector<std::unique_ptr<Service>> services;
+  CommandRouter router;
+  std::string window_label;
+  WebKitWebView* view = nullptr;
+};
+
+std::string data_directory(const char* base, const std::string& identifier) {
+  gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
+  std::string text(path);
+  g_free(path);
+  return text;
+}
+
+// Keeps every frame on the app's own content; links leave through the opener
+// service, never by navigating the web view.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string_view target = uri ? uri : "";
+  const bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+                       (is_app_uri(target) || target == "about:blank" || target == "about:srcdoc");
+  if (allowed) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* refuse_new_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+gboolean message_received(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* script_reply,
+                          gpointer data) {
+  auto& shell = *static_cast<RunningShell*>(data);
+  JSCContext* js_context = jsc_value_get_context(message);
+  g_object_ref(js_context);
+  webkit_script_message_reply_ref(script_reply);
+  const Reply reply([js_context, script_reply](bool ok, std::string json) {
+    const std::string envelope = reply_envelope(ok, json);
+    GBytes* bytes = g_bytes_new(envelope.data(), envelope.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(js_context, bytes);
+    webkit_script_message_reply_return_value(script_reply, value);
+    g_object_unref(value);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_unref(script_reply);
+    g_object_unref(js_context);
+  });
+
+  if (!jsc_value_is_string(message)) {
+    reply.fail("the call must be a text");
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_string(message);
+  std::optional<CommandCall> call = parse_call_message(text, shell.window_label);
+  g_free(text);
+  if (!call) {
+    reply.fail("the call has no command name");
+    return TRUE;
+  }
+  // The handler is reachable from every frame of this web view; only the
+  // app's own page in the main frame counts as local content.
+  const char* page_uri = webkit_web_view_get_uri(shell.view);
+  const bool local_content = page_uri && is_app_uri(page_uri);
+  shell.router.route(*call, local_content, reply);
+  return TRUE;
+}
+
+void add_page_script(WebKitUserContentManager* manager, const std::string& source) {
+  const std::string allow = std::string(app_origin) + "/*";
+  const char* allow_list[] = {allow.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void set_window_icon(GtkWindow* window, std::span<const unsigned char> rgba) {
+  if (rgba.size() != 32 * 32 * 4) return;
+  GdkPixbuf* icon = gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, icon);
+  g_object_unref(icon);
+}
+
+GtkWindow* create_window(const WindowConfig& config) {
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  gtk_window_set_title(window, config.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
+  GdkGeometry hints{};
+  int mask = 0;
+  if (config.min_width && config.min_height) {
+    hints.min_width = static_cast<int>(*config.min_width);
+    hints.min_height = static_cast<int>(*config.min_height);
+    mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (config.max_width && config.max_height) {
+    hints.max_width = static_cast<int>(*config.max_width);
+    hints.max_height = static_cast<int>(*config.max_height);
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (mask) gtk_window_set_geometry_hints(window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  gtk_window_set_resizable(window, config.resizable);
+  gtk_window_set_decorated(window, config.decorations);
+  gtk_window_set_deletable(window, config.closable);
+  gtk_window_set_keep_above(window, config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
+  gtk_window_set_accept_focus(window, config.focus);
+  if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  if (config.maximized) gtk_window_maximize(window);
+  if (config.fullscreen) gtk_window_fullscreen(window);
+  return window;
+}
+
+WebKitWebView* create_web_view(RunningShell& shell) {
+  const Identity& identity = shell.context.identity;
+  const std::string data_dir = data_directory(g_get_user_data_dir(), identity.identifier);
+  const std::string cache_dir = data_directory(g_get_user_cache_dir(), identity.identifier);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  register_asset_scheme(web_context, *shell.context.assets);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  add_page_script(content, bridge_script());
+  for (const std::unique_ptr<Service>& service : shell.services) {
+    if (std::string script = service->page_script(); !script.empty()) add_page_script(content, script);
+  }
+  const std::string handler(message_handler_name);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
+  const std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(message_received), &shell);
+
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
+  g_object_unref(web_context);
+  g_object_unref(content);
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_javascript(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(refuse_new_web_view), nullptr);
+  return view;
+}
+
+}  // namespace
+
+std::expected<void, std::string> ShellBuilder::run(ApplicationContext context, const ShellObserver* observer) && {
+  if (context.windows.empty()) return std::unexpected(std::string("the application context has no window"));
+  if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+
+  const WindowConfig config = context.windows.front();
+  services_.push_back(std::make_unique<AppService>());  // the shell's own
+  RunningShell shell(std::move(context), std::move(services_), std::move(handler_), config.label);
+  for (const std::unique_ptr<Service>& service : shell.services) {
+    if (auto ready = service->setup(shell.context); !ready) {
+      return std::unexpected(std::string(service->name()) + " service: " + ready.error());
+    }
+  }
+
+  GtkWindow* window = create_window(config);
+  set_window_icon(window, shell.context.default_window_icon_rgba);
+  shell.view = create_web_view(shell);
+  GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_end(GTK_BOX(layout), GTK_WIDGET(shell.view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window), layout);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  const std::string start = std::string(app_origin) + "/" + config.url;
+  webkit_web_view_load_uri(shell.view, start.c_str());
+  if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
+  if (observer && observer->window_created) observer->window_created(window, shell.view);
+  gtk_main();
+  return {};
+}
+
+}  // namespace quorvell::shell

@@ -1,0 +1,26 @@
+#pragma once
+
+// Semantic versions (major.minor.patch, optional pre-release and build
+// parts) and their precedence.
+
+#include <compare>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace quorvell::update {
+
+struct SemanticVersion {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::string pre_release;  // without the "-"
+  std::string build;        // without the "+"
+
+  // "1.2.3", "1.2.3-beta.1+build.5"; else the reason it is not a version.
+  static std::expected<SemanticVersion, std::string> parse(std::string_view text);
+  std::string to_string() const;
+};
+
+}  // namespace quorvell::update

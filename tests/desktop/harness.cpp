@@ -1,0 +1,75 @@
+#include "harness.h"
+
+#include <gtest/gtest.h>
+
+#include "lib/startup.h"
+
+namespace quorvell::testing {
+
+bool RunningApp::spin_until(const std::function<bool()>& done, int timeout_ms) const {
+  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) return false;
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(200);
+  }
+  return true;
+}
+
+bool RunningApp::wait_for_page() const {
+  return spin_until([this] { return !webkit_web_view_is_loading(view_) && webkit_web_view_get_uri(view_); }) &&
+         call("return document.readyState") == "\"complete\"";
+}
+
+std::string RunningApp::call(const std::string& body) const {
+  struct Outcome {
+    bool done = false;
+    std::string text;
+  } outcome;
+  const std::string wrapped = "try { return JSON.stringify(await (async () => {" + body +
+                              "})()); } catch (error) { return JSON.stringify('error: ' + (error && error.message !== undefined ? "
+                              "error.message : String(error))); }";
+  webkit_web_view_call_async_javascript_function(
+      view_, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& out = *static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (error) {
+          out.text = std::string("script error: ") + error->message;
+          g_error_free(error);
+        } else {
+          gchar* text = jsc_value_is_undefined(value) ? g_strdup("undefined") : jsc_value_to_string(value);
+          out.text = text;
+          g_free(text);
+          g_object_unref(value);
+        }
+        out.done = true;
+      },
+      &outcome);
+  if (!spin_until([&] { return outcome.done; })) return "timeout";
+  return outcome.text;
+}
+
+void with_running_app(const std::function<void(RunningApp&)>& body) {
+  shell::ShellObserver observer{[&](GtkWindow* window, WebKitWebView* view) {
+    RunningApp app(window, view);
+    if (app.wait_for_page()) {
+      body(app);
+    } else {
+      ADD_FAILURE() << "the page did not load";
+    }
+    // Closed from inside the event loop that is about to start.
+    g_idle_add(
+        [](gpointer target) {
+          gtk_widget_destroy(GTK_WIDGET(target));
+          return G_SOURCE_REMOVE;
+        },
+        window);
+  }};
+  StartupSteps steps;
+  steps.observer = &observer;
+  run(steps);
+}
+
+}  // namespace quorvell::testing

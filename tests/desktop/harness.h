@@ -1,0 +1,38 @@
+#pragma once
+
+// Starts the real program in this process and drives its page: waits for the
+// page, runs scripts in it and reads their results, then closes the window.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+namespace quorvell::testing {
+
+class RunningApp {
+ public:
+  RunningApp(GtkWindow* window, WebKitWebView* view) : window_(window), view_(view) {}
+
+  GtkWindow* window() const { return window_; }
+  WebKitWebView* view() const { return view_; }
+
+  // Iterates the event loop until `done` or the timeout; false on timeout.
+  bool spin_until(const std::function<bool()>& done, int timeout_ms = 10000) const;
+  bool wait_for_page() const;
+
+  // Runs `body` as the body of an async function in the page and gives the
+  // JSON text of what it returns, or of "error: " and the message when it
+  // throws.
+  std::string call(const std::string& body) const;
+
+ private:
+  GtkWindow* window_;
+  WebKitWebView* view_;
+};
+
+// Runs the program until `body` is done with it, then closes its window.
+void with_running_app(const std::function<void(RunningApp&)>& body);
+
+}  // namespace quorvell::testing

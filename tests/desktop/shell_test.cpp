@@ -1,0 +1,160 @@
+// The real shell under Xvfb: the window, the embedded page, the bridge and
+// its refusals, stored page data across runs.
+#include <gtest/gtest.h>
+#include <libsoup/soup.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+
+namespace quorvell::testing {
+namespace {
+
+TEST(Window, TitleSizeAndMinimumSize) {
+  with_running_app([](RunningApp& app) {
+    EXPECT_STREQ(gtk_window_get_title(app.window()), "Quorvell");
+    int width = 0, height = 0;
+    gtk_window_get_size(app.window(), &width, &height);
+    EXPECT_EQ(width, 1100);
+    EXPECT_EQ(height, 720);
+
+    gtk_window_resize(app.window(), 300, 200);
+    app.spin_until([&] {
+      gtk_window_get_size(app.window(), &width, &height);
+      return width != 1100;
+    }, 2000);
+    gtk_window_get_size(app.window(), &width, &height);
+    EXPECT_EQ(width, 600);
+    EXPECT_EQ(height, 400);
+  });
+}
+
+TEST(Page, ServedFromTheEmbeddedFiles) {
+  with_running_app([](RunningApp& app) {
+    EXPECT_EQ(app.call("return location.origin"), "\"quorvell://app\"");
+    EXPECT_EQ(app.call("return document.title"), "\"Quorvell\"");
+    EXPECT_EQ(app.call("const r = await fetch('/index.html'); return [r.status, r.headers.get('Content-Type')]"),
+              R"([200,"text/html; charset=utf-8"])");
+    EXPECT_EQ(app.call("const src = document.querySelector('script[type=module]').src;"
+                       "const r = await fetch(src); return r.headers.get('Content-Type')"),
+              R"("text/javascript; charset=utf-8")");
+    EXPECT_EQ(app.call("try { await fetch('/missing.js'); return 'found' } catch (e) { return 'missing' }"),
+              "\"missing\"");
+    EXPECT_EQ(app.call("return window.__QUORVELL_HOST__"), "true");
+    EXPECT_EQ(app.call("window.__QUORVELL_HOST__ = false; return window.__QUORVELL_HOST__"), "true");
+  });
+}
+
+TEST(Bridge, EvaluateNotebookRoundTrip) {
+  with_running_app([](RunningApp& app) {
+    EXPECT_EQ(app.call("const reply = await window.__QUORVELL_IPC__.invoke('evaluate_notebook',"
+                       " {document: 'x = 5kg\\nx * 2\\n€20 + €5', activeLineIndex: 0});"
+                       "return reply.lines.map((line) => line.resultText)"),
+              R"(["5kg","10kg","25 €"])");
+    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('evaluate_notebook', {})"),
+              "\"error: invalid args `document` for command `evaluate_notebook`: command evaluate_notebook "
+              "missing required key document\"");
+  });
+}
+
+TEST(Bridge, RoutingAndRefusals) {
+  struct Case {
+    const char* command;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"app|version", "\"0.2.3\""},
+      {"window|close", "\"error: Command window|close not allowed by ACL\""},
+      {"nonsense", "\"error: Command nonsense not allowed by ACL\""},
+      {"tray|new", "\"error: Command tray|new not found\""},
+  };
+  with_running_app([&](RunningApp& app) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command);
+      EXPECT_EQ(app.call(std::string("return await window.__QUORVELL_IPC__.invoke('") + c.command + "', {})"),
+                c.answer);
+    }
+  });
+}
+
+// A page of another origin, and a count of what was asked of it.
+struct RemoteServer {
+  RemoteServer() {
+    server = soup_server_new(nullptr, nullptr);
+    soup_server_add_handler(
+        server, nullptr,
+        [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+          ++*static_cast<std::atomic<int>*>(data);
+          static constexpr char page[] = "<script>window.webkit.messageHandlers.quorvell.postMessage('app|version\\n{}')</script>";
+          soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, page, sizeof page - 1);
+          soup_server_message_set_status(message, 200, nullptr);
+        },
+        &requests, nullptr);
+    soup_server_listen_local(server, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, nullptr);
+    GSList* uris = soup_server_get_uris(server);
+    gchar* text = g_uri_to_string(static_cast<GUri*>(uris->data));
+    uri = text;
+    g_free(text);
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  }
+  ~RemoteServer() { g_object_unref(server); }
+
+  SoupServer* server;
+  std::string uri;
+  std::atomic<int> requests{0};
+};
+
+TEST(Bridge, RemoteContentNeverLoads) {
+  RemoteServer remote;
+  with_running_app([&](RunningApp& app) {
+    webkit_web_view_load_uri(app.view(), remote.uri.c_str());
+    app.spin_until([] { return false; }, 500);
+    EXPECT_STREQ(webkit_web_view_get_uri(app.view()), "quorvell://app/index.html");
+
+    app.call("const frame = document.createElement('iframe'); frame.src = '" + remote.uri +
+             "'; document.body.append(frame); return null");
+    app.spin_until([] { return false; }, 500);
+    EXPECT_EQ(remote.requests.load(), 0);
+    EXPECT_EQ(app.call("return window.__QUORVELL_HOST__"), "true");
+  });
+}
+
+TEST(Bridge, AnotherWebViewHasNoBridge) {
+  with_running_app([](RunningApp& app) {
+    WebKitWebView* other = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_view_get_context(app.view()), nullptr));
+    g_object_ref_sink(other);
+    webkit_web_view_load_uri(other, "quorvell://app/index.html");
+    RunningApp second(app.window(), other);
+    ASSERT_TRUE(second.wait_for_page());
+    EXPECT_EQ(second.call("return [typeof window.__QUORVELL_IPC__, typeof window.webkit?.messageHandlers?.quorvell]"),
+              R"(["undefined","undefined"])");
+    g_object_unref(other);
+  });
+}
+
+TEST(PageData, LocalStorageSurvivesARestart) {
+  with_running_app([](RunningApp& app) {
+    EXPECT_EQ(app.call("localStorage.setItem('quorvell.test', 'kept'); return null"), "null");
+  });
+  with_running_app([](RunningApp& app) {
+    EXPECT_EQ(app.call("return localStorage.getItem('quorvell.test')"), "\"kept\"");
+  });
+}
+
+}  // namespace
+}  // namespace quorvell::testing
+
+int main(int argc, char** argv) {
+  // Page data of the tests goes to a directory of their own.
+  gchar* home = g_dir_make_tmp("quorvell-shell-test-XXXXXX", nullptr);
+  g_setenv("XDG_DATA_HOME", home, TRUE);
+  g_setenv("XDG_CACHE_HOME", home, TRUE);
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  g_free(home);
+  return result;
+}

@@ -1,0 +1,85 @@
+// The program's start-up as a separate process: exit codes and what it
+// writes when it cannot start.
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome run_program(const std::vector<std::string>& argv, bool with_display = true) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "GSETTINGS_BACKEND", "memory", TRUE);
+  gchar* home = g_dir_make_tmp("quorvell-startup-XXXXXX", nullptr);
+  env = g_environ_setenv(env, "XDG_DATA_HOME", home, TRUE);
+  env = g_environ_setenv(env, "XDG_CACHE_HOME", home, TRUE);
+  if (!with_display) {
+    env = g_environ_unsetenv(env, "DISPLAY");
+    env = g_environ_unsetenv(env, "WAYLAND_DISPLAY");
+  }
+  Outcome outcome;
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  int status = 0;
+  GError* error = nullptr;
+  if (g_spawn_sync(nullptr, args.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &status, &error)) {
+    outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = out;
+    outcome.err = err;
+  } else {
+    ADD_FAILURE() << error->message;
+    g_error_free(error);
+  }
+  g_free(out);
+  g_free(err);
+  g_strfreev(env);
+  g_free(home);
+  return outcome;
+}
+
+TEST(Startup, ClosingTheWindowEndsQuietlyWithExitCodeZero) {
+  const Outcome outcome = run_program({STARTUP_PROGRAM, "close"});
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+}
+
+TEST(Startup, NoDisplayIsARunFailure) {
+  const Outcome outcome = run_program({QUORVELL_PROGRAM}, /*with_display=*/false);
+  EXPECT_EQ(outcome.exit_code, 101);
+  EXPECT_NE(outcome.err.find("src/lib:30:10"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("error while running the application: cannot open the display"), std::string::npos)
+      << outcome.err;
+}
+
+TEST(Startup, ContextThreadThatCannotBeCreated) {
+  const Outcome outcome = run_program({STARTUP_PROGRAM, "thread-fails"});
+  EXPECT_EQ(outcome.exit_code, 101);
+  EXPECT_NE(outcome.err.find("src/lib:29:14"), std::string::npos) << outcome.err;
+  EXPECT_NE(outcome.err.find("unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)"),
+            std::string::npos)
+      << outcome.err;
+}
+
+TEST(Startup, ContextThatFailsToBuild) {
+  const Outcome outcome = run_program({STARTUP_PROGRAM, "context-fails"});
+  EXPECT_EQ(outcome.exit_code, 101);
+  const std::size_t thread_report = outcome.err.find("thread 'app-context-gen' failed at src/lib:29:14:\n"
+                                                     "the version \"0.2\" is not a semantic version\n");
+  const std::size_t main_line = outcome.err.find("the generated application context failed during its creation\n");
+  EXPECT_NE(thread_report, std::string::npos) << outcome.err;
+  EXPECT_NE(main_line, std::string::npos) << outcome.err;
+  EXPECT_LT(thread_report, main_line);
+}
+
+}  // namespace
