@@ -17,8 +17,12 @@ bool RunningApp::spin_until(const std::function<bool()>& done, int timeout_ms) c
 }
 
 bool RunningApp::wait_for_page() const {
-  return spin_until([this] { return !webkit_web_view_is_loading(view_) && webkit_web_view_get_uri(view_); }) &&
-         call("return document.readyState") == "\"complete\"";
+  // A load just asked for may not have started yet: wait for the app's own
+  // document to be complete, not merely for the view to be idle.
+  return spin_until([this] {
+    return !webkit_web_view_is_loading(view_) &&
+           call("return document.readyState === 'complete' && location.protocol === 'quorvell:'") == "true";
+  }, 20000);
 }
 
 std::string RunningApp::call(const std::string& body) const {

@@ -1,6 +1,16 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { PagePlaceholder } from './PagePlaceholder';
+import { AppRoot } from './AppRoot';
+import { isDesktopHost } from './host/ipc';
+import {
+  loadApp,
+  loadDialog,
+  loadDpi,
+  loadFs,
+  loadImage,
+  loadMenu,
+  loadWindow,
+} from './host/services';
 import './styles.css';
 
 const root = document.getElementById('root');
@@ -8,6 +18,21 @@ if (!root) throw new Error('index.html lacks #root');
 
 createRoot(root).render(
   <StrictMode>
-    <PagePlaceholder />
+    <AppRoot />
   </StrictMode>,
 );
+
+// The shell serves its service modules from memory: fetching them once the
+// page stands spares the first menu or dialog the wait, without delaying the
+// first paint. A plain browser has no use for them.
+if (isDesktopHost()) {
+  Promise.all([
+    loadApp(),
+    loadDialog(),
+    loadFs(),
+    loadMenu(),
+    loadWindow(),
+    loadImage(),
+    loadDpi(),
+  ]).catch((error: unknown) => console.error('host services:', error));
+}

@@ -1,0 +1,796 @@
+// The real shell in a real web view, measured from the page's side. Needs a
+// display: `xvfb-run -a build/bench/shell_bench`.
+//
+//   shell_bench              start-up (starts itself again in "start" mode,
+//                            once to warm up and then `start_runs` times),
+//                            then the bridge round trips in this process
+//   shell_bench startup      only the start-up part
+//   shell_bench round-trips  only the round trips
+//   shell_bench start        one start-up; prints its timestamps on one line
+//
+// Start-up method. The real program gives its parent no signal from the page,
+// so each start is a fresh process of this binary that runs the same
+// start-up (`quorvell::run`) as build/quorvell, plus an observer. All times
+// are CLOCK_MONOTONIC, which the parent and the child share, so the parent's
+// "just before the spawn" and the child's stamps subtract directly:
+//   - main(): the child's first statement. The kernel's start time of the
+//     process (/proc/self/stat, 10 ms ticks) is reported too, for the part
+//     before main.
+//   - window created, load committed: the observer and "load-changed".
+//   - page script ran: a user script added by the child at document start
+//     watches the DOM with a MutationObserver and stamps performance.now()
+//     when #root first gets a child, which only the page's own module script
+//     (React's first commit) does. DOMContentLoaded's start, which comes only
+//     after the deferred module script has run, is read from Navigation
+//     Timing as a second marker.
+//   - Page times are turned into the child's monotonic clock through
+//     performance.timeOrigin (wall time) and the child's wall-minus-monotonic
+//     offset; a poll from the child checks that the converted page clock lies
+//     inside the poll's own round trip.
+// The same temporary data directory serves every start, after one start that
+// is not counted: a user's second and later launches, with the libraries in
+// the page cache.
+#include <glib/gstdio.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/command.h"
+#include "lib/startup.h"
+#include "notebook_generator.h"
+#include "shell/bridge.h"
+
+namespace {
+
+constexpr int start_runs = 15;
+constexpr int invoke_calls = 200;
+constexpr int invoke_batch = 10;
+constexpr int evaluate_runs = 20;
+constexpr std::uint64_t seed = 0x5eed'2024;
+constexpr const char* start_line_prefix = "shell_bench_start";
+
+using json = nlohmann::json;
+
+// ---- figures ---------------------------------------------------------------
+
+struct Figures {
+  double median = 0, min = 0, max = 0;
+  std::size_t count = 0;
+};
+
+Figures figures_of(std::vector<double> values) {
+  Figures f;
+  f.count = values.size();
+  if (values.empty()) return f;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  f.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  f.min = values.front();
+  f.max = values.back();
+  return f;
+}
+
+void print_row(const std::string& measure, const Figures& f, const char* unit, const std::string& goal = "",
+               std::optional<double> goal_value = std::nullopt) {
+  std::string verdict;
+  if (goal_value && f.count) verdict = f.median <= *goal_value ? "met" : "MISSED";
+  const bool fine = f.count && f.max < 10;
+  const char* format = fine ? "%-54s %9.3f %9.3f %9.3f %-3s %-10s %s\n" : "%-54s %9.1f %9.1f %9.1f %-3s %-10s %s\n";
+  if (!f.count) {
+    std::printf("%-54s %9s %9s %9s %-3s %-10s\n", measure.c_str(), "-", "-", "-", unit, goal.c_str());
+    return;
+  }
+  std::printf(format, measure.c_str(), f.median, f.min, f.max, unit, goal.c_str(), verdict.c_str());
+}
+
+void print_header() {
+  std::printf("%-54s %9s %9s %9s %-3s %-10s\n", "measure", "median", "min", "max", "", "goal");
+}
+
+template <typename F>
+double milliseconds_of(F&& body) {
+  const auto start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// ---- driving the page --------------------------------------------------------
+
+bool spin_until(const std::function<bool()>& done, int timeout_ms) {
+  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;
+  // Blocking iterations, so that a round trip is not padded by a sleep of
+  // ours; the timer only bounds the wait when nothing else wakes the loop.
+  const guint waker = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  bool finished = true;
+  while (!done()) {
+    if (g_get_monotonic_time() > deadline) {
+      finished = false;
+      break;
+    }
+    g_main_context_iteration(nullptr, TRUE);
+  }
+  g_source_remove(waker);
+  return finished;
+}
+
+// Runs `body` as an async function in the page, with `arguments` (a{sv},
+// floating) as its named parameters; gives the JSON of what it returns, or
+// {"error": message}.
+json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments = nullptr,
+               int timeout_ms = 120000) {
+  struct Outcome {
+    bool done = false;
+    std::string text;
+  } outcome;
+  const std::string wrapped = "try { return JSON.stringify(await (async () => {" + body +
+                              "})()); } catch (error) { return JSON.stringify({error: String(error && "
+                              "error.message !== undefined ? error.message : error)}); }";
+  webkit_web_view_call_async_javascript_function(
+      view, wrapped.c_str(), -1, arguments, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        auto& out = *static_cast<Outcome*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        if (error) {
+          out.text = json{{"error", std::string("script error: ") + error->message}}.dump();
+          g_error_free(error);
+        } else {
+          gchar* text = jsc_value_to_string(value);
+          out.text = text;
+          g_free(text);
+          g_object_unref(value);
+        }
+        out.done = true;
+      },
+      &outcome);
+  if (!spin_until([&] { return outcome.done; }, timeout_ms)) return json{{"error", "timeout"}};
+  json parsed = json::parse(outcome.text, nullptr, false);
+  if (parsed.is_discarded()) return json{{"error", "not JSON: " + outcome.text.substr(0, 200)}};
+  return parsed;
+}
+
+bool page_failed(const json& value, const char* what) {
+  if (value.is_object() && value.contains("error") && value.size() == 1) {
+    std::printf("%s failed: %s\n", what, value["error"].dump().c_str());
+    return true;
+  }
+  return false;
+}
+
+std::vector<double> numbers_of(const json& array) {
+  std::vector<double> out;
+  for (const json& v : array) out.push_back(v.get<double>());
+  return out;
+}
+
+GVariant* string_arguments(const std::map<std::string, std::string>& strings) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+  for (const auto& [name, text] : strings) {
+    g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(text.c_str()));
+  }
+  return g_variant_builder_end(&builder);
+}
+
+// ---- the "start" child ---------------------------------------------------------
+
+// Wall time minus monotonic time, µs; the tightest of a few samples.
+gint64 wall_minus_monotonic() {
+  gint64 best = 0, best_width = G_MAXINT64;
+  for (int i = 0; i < 5; ++i) {
+    const gint64 a = g_get_monotonic_time();
+    const gint64 wall = g_get_real_time();
+    const gint64 b = g_get_monotonic_time();
+    if (b - a < best_width) {
+      best_width = b - a;
+      best = wall - (a + b) / 2;
+    }
+  }
+  return best;
+}
+
+// µs from the kernel's start of this process to now, from /proc/self/stat
+// (whose start time counts clock ticks since boot, like CLOCK_BOOTTIME).
+gint64 microseconds_since_process_start() {
+  std::ifstream stat("/proc/self/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  timespec boot{};
+  clock_gettime(CLOCK_BOOTTIME, &boot);
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  // Field 22 of the file; the text after ')' starts at field 3.
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  const double ticks = std::strtod(field.c_str(), nullptr);
+  const double started_us = ticks * 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return static_cast<gint64>(static_cast<double>(boot.tv_sec) * 1e6 + static_cast<double>(boot.tv_nsec) / 1e3 -
+                             started_us);
+}
+
+constexpr const char* render_marker_script = R"JS((() => {
+  const mark = { rendered: null };
+  Object.defineProperty(window, '__shellBenchStart', { value: mark });
+  const observer = new MutationObserver(() => {
+    const root = document.getElementById('root');
+    if (root && root.childElementCount > 0) {
+      mark.rendered = performance.now();
+      observer.disconnect();
+    }
+  });
+  observer.observe(document, { childList: true, subtree: true });
+})();)JS";
+
+// Null until the page has rendered and DOMContentLoaded has begun.
+constexpr const char* start_poll_body = R"JS(
+  const mark = window.__shellBenchStart;
+  if (!mark || mark.rendered === null) return null;
+  const nav = performance.getEntriesByType('navigation')[0];
+  const dcl = nav ? nav.domContentLoadedEventStart
+                  : performance.timing.domContentLoadedEventStart - performance.timeOrigin;
+  if (!(dcl > 0)) return null;
+  return { origin: performance.timeOrigin, rendered: mark.rendered, dcl, now: performance.now() };
+)JS";
+
+struct StartChild {
+  gint64 main_entry = 0;
+  gint64 since_process_start_at_main = 0;
+  gint64 wall_offset = 0;
+  gint64 thread_requested = 0, context_begin = 0, context_end = 0;
+  gint64 window_created = 0, committed = 0, detected = 0;
+  gint64 poll_issued = 0;
+  bool poll_in_flight = false;
+  json page;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  std::string failure;
+
+  gint64 page_to_monotonic(double page_ms) const {
+    const double wall_us = (page["origin"].get<double>() + page_ms) * 1000.0;
+    return static_cast<gint64>(wall_us) - wall_offset;
+  }
+
+  void finish() {
+    g_idle_add(
+        [](gpointer target) -> gboolean {
+          gtk_widget_destroy(GTK_WIDGET(target));
+          return G_SOURCE_REMOVE;
+        },
+        window);
+  }
+
+  void poll() {
+    if (poll_in_flight || detected) return;
+    poll_in_flight = true;
+    poll_issued = g_get_monotonic_time();
+    const std::string wrapped = std::string("return JSON.stringify(await (async () => {") + start_poll_body + "})());";
+    webkit_web_view_call_async_javascript_function(
+        view, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          auto& child = *static_cast<StartChild*>(data);
+          const gint64 returned = g_get_monotonic_time();
+          child.poll_in_flight = false;
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (error) {
+            // Early polls can reach a document that is being replaced.
+            g_error_free(error);
+            return;
+          }
+          gchar* text = jsc_value_to_string(value);
+          g_object_unref(value);
+          json reply = json::parse(text, nullptr, false);
+          g_free(text);
+          if (reply.is_discarded() || reply.is_null()) return;
+          if (child.detected) return;
+          child.detected = returned;
+          child.page = std::move(reply);
+          child.report(returned);
+          child.finish();
+        },
+        this);
+  }
+
+  void report(gint64 poll_returned) const {
+    // The converted page clock must fall inside [issued, returned].
+    const gint64 page_now = page_to_monotonic(page["now"].get<double>());
+    std::printf(
+        "%s main=%" G_GINT64_FORMAT " since_process_start_at_main=%" G_GINT64_FORMAT " thread=%" G_GINT64_FORMAT
+        " context_begin=%" G_GINT64_FORMAT " context_end=%" G_GINT64_FORMAT " window=%" G_GINT64_FORMAT
+        " committed=%" G_GINT64_FORMAT " dcl=%" G_GINT64_FORMAT " rendered=%" G_GINT64_FORMAT
+        " detected=%" G_GINT64_FORMAT " clock_before_poll=%" G_GINT64_FORMAT " clock_after_poll=%" G_GINT64_FORMAT
+        "\n",
+        start_line_prefix, main_entry, since_process_start_at_main, thread_requested, context_begin, context_end,
+        window_created, committed,
+        page_to_monotonic(page["dcl"].get<double>()), page_to_monotonic(page["rendered"].get<double>()), detected,
+        page_now - poll_issued, poll_returned - page_now);
+    std::fflush(stdout);
+  }
+};
+
+int run_start_child(gint64 main_entry) {
+  static StartChild child;
+  child.main_entry = main_entry;
+  child.since_process_start_at_main = microseconds_since_process_start() - (g_get_monotonic_time() - main_entry);
+  child.wall_offset = wall_minus_monotonic();
+
+  quorvell::shell::ShellObserver observer{[](GtkWindow* window, WebKitWebView* view) {
+    child.window_created = g_get_monotonic_time();
+    child.window = window;
+    child.view = view;
+    // Added before the event loop runs, so it is in place for the first
+    // document; it only stamps a time, it changes nothing in the page.
+    WebKitUserScript* marker =
+        webkit_user_script_new(render_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), marker);
+    webkit_user_script_unref(marker);
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                       if (event != WEBKIT_LOAD_COMMITTED || child.committed) return;
+                       child.committed = g_get_monotonic_time();
+                       // The page clock gives the exact times; polling only
+                       // learns when they are there, so it can be coarse.
+                       g_timeout_add(4, [](gpointer) -> gboolean {
+                         child.poll();
+                         return child.detected ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+                       }, nullptr);
+                     }),
+                     nullptr);
+    g_timeout_add_seconds(30, [](gpointer) -> gboolean {
+      if (!child.detected) {
+        std::printf("%s timeout\n", start_line_prefix);
+        std::fflush(stdout);
+        child.finish();
+      }
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  }};
+  quorvell::StartupSteps steps;
+  steps.observer = &observer;
+  // The real steps, stamped: splits main -> window into run()'s own set-up,
+  // the context build, and GTK plus window and web view creation.
+  steps.create_thread = [](pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* data) {
+    child.thread_requested = g_get_monotonic_time();
+    return pthread_create(thread, attributes, body, data);
+  };
+  steps.build_context = [](quorvell::shell::AssetTable assets) {
+    child.context_begin = g_get_monotonic_time();
+    quorvell::shell::ApplicationContext context = quorvell::shell::build_application_context(std::move(assets));
+    child.context_end = g_get_monotonic_time();
+    return context;
+  };
+  quorvell::run(steps);
+  return 0;
+}
+
+// ---- the parent's start-up measurement ---------------------------------------
+
+struct StartSample {
+  std::map<std::string, double> ms;  // stage -> ms after the spawn began
+  double since_process_start_at_main = 0;
+  double clock_before_poll = 0, clock_after_poll = 0;
+};
+
+std::optional<StartSample> one_start(const std::string& self, const std::string& data_home, std::string& problem) {
+  gchar** env = g_get_environ();
+  env = g_environ_setenv(env, "GSETTINGS_BACKEND", "memory", TRUE);
+  env = g_environ_setenv(env, "XDG_DATA_HOME", data_home.c_str(), TRUE);
+  env = g_environ_setenv(env, "XDG_CACHE_HOME", data_home.c_str(), TRUE);
+  char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("start"), nullptr};
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  int status = 0;
+  GError* error = nullptr;
+  const gint64 before_spawn = g_get_monotonic_time();
+  const bool spawned = g_spawn_sync(nullptr, argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &status, &error);
+  g_strfreev(env);
+  std::optional<StartSample> sample;
+  if (!spawned) {
+    problem = error->message;
+    g_error_free(error);
+    return sample;
+  }
+  std::istringstream lines(out ? out : "");
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!line.starts_with(start_line_prefix)) continue;
+    std::istringstream words(line.substr(std::string_view(start_line_prefix).size()));
+    std::map<std::string, gint64> values;
+    std::string word;
+    while (words >> word) {
+      const std::size_t eq = word.find('=');
+      if (eq != std::string::npos) values[word.substr(0, eq)] = std::strtoll(word.c_str() + eq + 1, nullptr, 10);
+    }
+    if (!values.contains("rendered")) break;
+    StartSample s;
+    for (const char* stage :
+         {"main", "thread", "context_begin", "context_end", "window", "committed", "dcl", "rendered", "detected"}) {
+      s.ms[stage] = static_cast<double>(values[stage] - before_spawn) / 1000.0;
+    }
+    s.since_process_start_at_main = static_cast<double>(values["since_process_start_at_main"]) / 1000.0;
+    s.clock_before_poll = static_cast<double>(values["clock_before_poll"]) / 1000.0;
+    s.clock_after_poll = static_cast<double>(values["clock_after_poll"]) / 1000.0;
+    sample = s;
+  }
+  if (!sample) {
+    problem = "exit status " + std::to_string(status) + "; stdout: " + (out ? out : "") +
+              "; stderr: " + std::string(err ? err : "").substr(0, 2000);
+  }
+  g_free(out);
+  g_free(err);
+  return sample;
+}
+
+struct StartResults {
+  std::vector<StartSample> samples;
+};
+
+StartResults measure_starts(const std::string& data_home) {
+  gchar* self_path = g_file_read_link("/proc/self/exe", nullptr);
+  const std::string self = self_path ? self_path : "";
+  g_free(self_path);
+  StartResults results;
+  std::string problem;
+  if (!one_start(self, data_home, problem)) std::printf("warm-up start failed: %s\n", problem.c_str());
+  for (int i = 0; i < start_runs; ++i) {
+    if (auto sample = one_start(self, data_home, problem)) {
+      results.samples.push_back(*sample);
+    } else {
+      std::printf("start %d failed: %s\n", i + 1, problem.c_str());
+    }
+  }
+  return results;
+}
+
+// ---- the in-process round trips ----------------------------------------------
+
+struct Notebook {
+  std::string label;
+  std::size_t lines, variables;
+  std::string document;
+  std::size_t active_line;
+};
+
+constexpr const char* result_format_js =
+    "{maximumFractionDigits: 2, roundingMode: 'halfEven', thousandSeparator: 'comma', decimalSeparator: 'period'}";
+
+struct RoundTrips {
+  double clock_resolution_ms = -1;
+  std::vector<double> invoke_ms, invoke_batch_ms;
+  double invoke_mean_ms = 0;
+  struct Evaluate {
+    std::vector<double> ms;
+    double reply_chars = 0;
+    double reply_lines = 0;
+    // Where the time goes.
+    std::vector<double> page_stringify_ms, arguments_leg_ms, native_command_ms, envelope_ms, page_parse_ms;
+    std::size_t arguments_bytes = 0, body_bytes = 0, envelope_bytes = 0;
+    bool arguments_match_generator = false;
+  };
+  std::vector<Evaluate> evaluate;
+};
+
+void measure_page_clock(WebKitWebView* view, RoundTrips& out) {
+  const json r = call_page(view, R"JS(
+    let smallest = Infinity;
+    for (let i = 0; i < 50; ++i) {
+      const a = performance.now();
+      let b = a;
+      while (b === a) b = performance.now();
+      smallest = Math.min(smallest, b - a);
+    }
+    return smallest;)JS");
+  if (!page_failed(r, "page clock")) out.clock_resolution_ms = r.get<double>();
+}
+
+// The page clock ticks in whole milliseconds here, too coarse for one call:
+// the calls are also timed in batches, whose mean per call is the figure.
+void measure_invoke(WebKitWebView* view, RoundTrips& out) {
+  const json r = call_page(view, "const ipc = window.__QUORVELL_IPC__;"
+                                 "for (let i = 0; i < 20; ++i) await ipc.invoke('app|version');"
+                                 "const times = [], batches = [];"
+                                 "const begin = performance.now();"
+                                 "for (let b = 0; b < " +
+                                     std::to_string(invoke_calls / invoke_batch) +
+                                     "; ++b) {"
+                                     "  const b0 = performance.now();"
+                                     "  for (let i = 0; i < " +
+                                     std::to_string(invoke_batch) +
+                                     "; ++i) {"
+                                     "    const t0 = performance.now();"
+                                     "    await ipc.invoke('app|version');"
+                                     "    times.push(performance.now() - t0);"
+                                     "  }"
+                                     "  batches.push((performance.now() - b0) / " +
+                                     std::to_string(invoke_batch) +
+                                     ");"
+                                     "}"
+                                     "return {times, batches, total: performance.now() - begin};");
+  if (page_failed(r, "invoke app|version")) return;
+  out.invoke_ms = numbers_of(r["times"]);
+  out.invoke_batch_ms = numbers_of(r["batches"]);
+  out.invoke_mean_ms = r["total"].get<double>() / static_cast<double>(out.invoke_ms.size());
+}
+
+void measure_evaluate(WebKitWebView* view, const Notebook& notebook, RoundTrips::Evaluate& out) {
+  // The document crosses into the page once; every timed call then starts
+  // from a page that already holds it, as when the user types.
+  const std::string setup = "window.__benchDocument = document; return document.length;";
+  if (page_failed(call_page(view, setup, string_arguments({{"document", notebook.document}})), "hand-over")) return;
+
+  const std::string active = std::to_string(notebook.active_line);
+  const json r = call_page(view, "const ipc = window.__QUORVELL_IPC__;"
+                                 "const document = window.__benchDocument;"
+                                 "const call = () => ipc.invoke('evaluate_notebook', {document, activeLineIndex: " +
+                                     active + ", resultFormat: " + result_format_js +
+                                     "});"
+                                     "for (let i = 0; i < 3; ++i) await call();"
+                                     "const times = []; let reply;"
+                                     "for (let i = 0; i < " +
+                                     std::to_string(evaluate_runs) +
+                                     "; ++i) {"
+                                     "  const t0 = performance.now();"
+                                     "  reply = await call();"
+                                     "  times.push(performance.now() - t0);"
+                                     "}"
+                                     "return {times, replyChars: JSON.stringify(reply).length,"
+                                     " lines: reply.lines.length};");
+  if (page_failed(r, notebook.label.c_str())) return;
+  out.ms = numbers_of(r["times"]);
+  out.reply_chars = r["replyChars"].get<double>();
+  out.reply_lines = r["lines"].get<double>();
+
+  // The same call in pieces. Page side: the bridge's JSON.stringify of the
+  // arguments, and a round trip that carries the same arguments but gets a
+  // tiny reply (app|version ignores its arguments).
+  const json legs = call_page(view, "const ipc = window.__QUORVELL_IPC__;"
+                                    "const document = window.__benchDocument;"
+                                    "const args = () => ({document, activeLineIndex: " +
+                                        active + ", resultFormat: " + result_format_js +
+                                        "});"
+                                        "const stringify = [], leg = []; let text;"
+                                        "for (let i = 0; i < " +
+                                        std::to_string(evaluate_runs) +
+                                        "; ++i) {"
+                                        "  let t0 = performance.now();"
+                                        "  text = JSON.stringify(args());"
+                                        "  stringify.push(performance.now() - t0);"
+                                        "  t0 = performance.now();"
+                                        "  await ipc.invoke('app|version', args());"
+                                        "  leg.push(performance.now() - t0);"
+                                        "}"
+                                        "return {stringify, leg, text};");
+  if (page_failed(legs, "argument leg")) return;
+  out.page_stringify_ms = numbers_of(legs["stringify"]);
+  out.arguments_leg_ms = numbers_of(legs["leg"]);
+
+  // Native side, on exactly the text the bridge sends.
+  const std::string arguments = legs["text"].get<std::string>();
+  out.arguments_bytes = arguments.size();
+  out.arguments_match_generator = arguments == quorvell::bench::command_arguments(notebook.document);
+  std::string body, envelope;
+  for (int i = 0; i < evaluate_runs + 3; ++i) {
+    const double command = milliseconds_of([&] {
+      auto reply = quorvell::evaluate_notebook_command(arguments);
+      body = reply ? std::move(*reply) : std::string();
+    });
+    const double escape = milliseconds_of([&] { envelope = quorvell::shell::reply_envelope(true, body); });
+    if (i < 3) continue;
+    out.native_command_ms.push_back(command);
+    out.envelope_ms.push_back(escape);
+  }
+  out.body_bytes = body.size();
+  out.envelope_bytes = envelope.size();
+
+  // The bridge's JSON.parse of the envelope, on the envelope text itself.
+  const json parse = call_page(view, "const times = []; let value;"
+                                     "for (let i = 0; i < " +
+                                         std::to_string(evaluate_runs + 3) +
+                                         "; ++i) {"
+                                         "  const t0 = performance.now();"
+                                         "  value = JSON.parse(envelope);"
+                                         "  times.push(performance.now() - t0);"
+                                         "}"
+                                         "return {times: times.slice(3), ok: value.ok};",
+                               string_arguments({{"envelope", envelope}}));
+  if (page_failed(parse, "envelope parse")) return;
+  std::vector<double> times = numbers_of(parse["times"]);
+  out.page_parse_ms = times;
+}
+
+RoundTrips measure_round_trips(const std::vector<Notebook>& notebooks) {
+  static RoundTrips results;
+  results.evaluate.resize(notebooks.size());
+  static const std::vector<Notebook>* books;
+  books = &notebooks;
+  quorvell::shell::ShellObserver observer{[](GtkWindow* window, WebKitWebView* view) {
+    const bool loaded = spin_until([view] { return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view); },
+                                   30000) &&
+                        call_page(view, "return document.readyState") == json("complete");
+    if (loaded) {
+      // Lets the page's own start-up calls settle before timing anything.
+      spin_until(
+          [view] {
+            const json children = call_page(view, "return document.getElementById('root').childElementCount");
+            return children.is_number() && children.get<int>() > 0;
+          },
+          10000);
+      measure_page_clock(view, results);
+      measure_invoke(view, results);
+      for (std::size_t i = 0; i < books->size(); ++i) measure_evaluate(view, (*books)[i], results.evaluate[i]);
+    } else {
+      std::printf("the page did not load\n");
+    }
+    g_idle_add(
+        [](gpointer target) -> gboolean {
+          gtk_widget_destroy(GTK_WIDGET(target));
+          return G_SOURCE_REMOVE;
+        },
+        window);
+  }};
+  quorvell::StartupSteps steps;
+  steps.observer = &observer;
+  quorvell::run(steps);
+  return results;
+}
+
+// ---- report -------------------------------------------------------------------
+
+std::vector<double> stage_of(const StartResults& starts, const char* stage) {
+  std::vector<double> out;
+  for (const StartSample& s : starts.samples) out.push_back(s.ms.at(stage));
+  return out;
+}
+
+std::vector<double> difference(const std::vector<double>& total, const std::vector<std::vector<double>>& parts) {
+  // Medians of per-run remainders would pair unrelated runs; the remainder
+  // is taken between medians instead.
+  double rest = figures_of(total).median;
+  for (const auto& p : parts) rest -= figures_of(p).median;
+  return {rest};
+}
+
+void print_report(const StartResults& starts, const RoundTrips& trips, const std::vector<Notebook>& notebooks) {
+  std::printf("\nQuorvell shell benchmark: WebKitGTK %u.%u.%u, GTK %u.%u.%u, display %s\n", webkit_get_major_version(),
+              webkit_get_minor_version(), webkit_get_micro_version(), gtk_get_major_version(), gtk_get_minor_version(),
+              gtk_get_micro_version(), g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "(none)");
+  // Other work on the machine shows in every figure; the load says how much.
+  std::ifstream loadavg("/proc/loadavg");
+  std::string one, five;
+  loadavg >> one >> five;
+  std::printf("load average at the end: %s (1 min), %s (5 min) on %u CPUs\n", one.c_str(), five.c_str(),
+              g_get_num_processors());
+  if (trips.clock_resolution_ms >= 0) {
+    std::printf("page clock resolution (performance.now): %.4f ms\n", trips.clock_resolution_ms);
+  }
+  std::printf("\n");
+
+  print_header();
+  print_row("start: spawn -> page script rendered #root (" + std::to_string(starts.samples.size()) + ")",
+            figures_of(stage_of(starts, "rendered")), "ms", "<= 600 ms", 600);
+  print_row("invoke app|version, per call (" + std::to_string(trips.invoke_ms.size()) + " in batches of " +
+                std::to_string(invoke_batch) + ")",
+            figures_of(trips.invoke_batch_ms), "ms", "<= 1 ms", 1);
+  const double goals[] = {16, 100};
+  for (std::size_t i = 0; i < notebooks.size() && i < trips.evaluate.size(); ++i) {
+    const auto& e = trips.evaluate[i];
+    print_row("evaluate_notebook " + notebooks[i].label + " (" + std::to_string(e.ms.size()) + ")", figures_of(e.ms),
+              "ms", "<= " + std::to_string(static_cast<int>(goals[i])) + " ms", goals[i]);
+  }
+
+  std::printf("\nstart-up stages, ms after the spawn began (%zu starts, same data directory, after 1 warm-up)\n",
+              starts.samples.size());
+  print_header();
+  print_row("  main() entered", figures_of(stage_of(starts, "main")), "ms");
+  {
+    std::vector<double> pre;
+    for (const StartSample& s : starts.samples) pre.push_back(s.since_process_start_at_main);
+    print_row("  (kernel process start -> main, 10 ms ticks)", figures_of(pre), "ms");
+  }
+  print_row("  run(): context thread asked for", figures_of(stage_of(starts, "thread")), "ms");
+  print_row("  application context built", figures_of(stage_of(starts, "context_end")), "ms");
+  print_row("  GTK up, window and web view created", figures_of(stage_of(starts, "window")), "ms");
+  print_row("  load committed", figures_of(stage_of(starts, "committed")), "ms");
+  print_row("  DOMContentLoaded (module script has run)", figures_of(stage_of(starts, "dcl")), "ms");
+  print_row("  #root first rendered (MutationObserver)", figures_of(stage_of(starts, "rendered")), "ms");
+  print_row("  seen by the 4 ms poll", figures_of(stage_of(starts, "detected")), "ms");
+  {
+    std::vector<double> before, after;
+    for (const StartSample& s : starts.samples) {
+      before.push_back(s.clock_before_poll);
+      after.push_back(s.clock_after_poll);
+    }
+    print_row("  clock check: page now - poll sent (>= 0)", figures_of(before), "ms");
+    print_row("  clock check: poll back - page now (>= 0)", figures_of(after), "ms");
+  }
+  std::printf("\ninvoke app|version: mean of %zu back-to-back calls %.4f ms\n", trips.invoke_ms.size(),
+              trips.invoke_mean_ms);
+  print_header();
+  print_row("  each call on its own (1 ms page clock)", figures_of(trips.invoke_ms), "ms");
+
+  for (std::size_t i = 0; i < notebooks.size() && i < trips.evaluate.size(); ++i) {
+    const auto& e = trips.evaluate[i];
+    const Notebook& n = notebooks[i];
+    std::printf("\nevaluate_notebook %s: document %zu bytes, arguments %zu bytes (%s the generator's), reply body "
+                "%zu bytes, envelope %zu bytes, JSON.stringify(reply) %.0f chars, %.0f result lines\n",
+                n.label.c_str(), n.document.size(), e.arguments_bytes,
+                e.arguments_match_generator ? "same as" : "differs from", e.body_bytes, e.envelope_bytes, e.reply_chars,
+                e.reply_lines);
+    print_header();
+    print_row("  whole round trip, page to parsed reply", figures_of(e.ms), "ms");
+    print_row("  page: JSON.stringify(arguments)", figures_of(e.page_stringify_ms), "ms");
+    print_row("  arguments leg: same args, tiny reply", figures_of(e.arguments_leg_ms), "ms");
+    print_row("  native: evaluate_notebook_command", figures_of(e.native_command_ms), "ms");
+    print_row("  native: reply_envelope (\\u escaping)", figures_of(e.envelope_ms), "ms");
+    print_row("  page: JSON.parse(envelope)", figures_of(e.page_parse_ms), "ms");
+    print_row("  rest: reply transport (median difference)",
+              figures_of(difference(e.ms, {e.arguments_leg_ms, e.native_command_ms, e.envelope_ms, e.page_parse_ms})),
+              "ms");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const gint64 main_entry = g_get_monotonic_time();
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  if (mode == "start") return run_start_child(main_entry);
+  const bool startup = mode.empty() || mode == "startup";
+  const bool round_trips = mode.empty() || mode == "round-trips";
+  if (!startup && !round_trips) {
+    std::fprintf(stderr, "usage: %s [startup | round-trips | start]\n", argv[0]);
+    return 2;
+  }
+
+  // Stored page data goes to a directory of our own, never the user's.
+  gchar* home = g_dir_make_tmp("quorvell-shell-bench-XXXXXX", nullptr);
+  const std::string data_home = home;
+  g_free(home);
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  g_setenv("XDG_DATA_HOME", data_home.c_str(), TRUE);
+  g_setenv("XDG_CACHE_HOME", data_home.c_str(), TRUE);
+
+  StartResults starts;
+  if (startup) {
+    std::printf("start-up: 1 warm-up + %d starts of this binary in \"start\" mode ...\n", start_runs);
+    std::fflush(stdout);
+    starts = measure_starts(data_home);
+  }
+
+  std::vector<Notebook> notebooks = {
+      {"1,000 lines/100 vars", 1'000, 100, {}, 0},
+      {"10,000 lines/60 vars", 10'000, 60, {}, 0},
+  };
+  RoundTrips trips;
+  if (round_trips) {
+    for (Notebook& n : notebooks) {
+      n.document = quorvell::bench::generate_notebook(n.lines, n.variables, seed);
+      n.active_line = static_cast<std::size_t>(std::count(n.document.begin(), n.document.end(), '\n'));
+    }
+    std::printf("round trips in this process ...\n");
+    std::fflush(stdout);
+    trips = measure_round_trips(notebooks);
+  }
+
+  print_report(starts, trips, notebooks);
+  std::error_code ignored;
+  std::filesystem::remove_all(data_home, ignored);
+  return 0;
+}

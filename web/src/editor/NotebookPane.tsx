@@ -1,0 +1,211 @@
+import { useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type Ref } from 'react';
+import { autocompletion, completionKeymap, startCompletion } from '@codemirror/autocomplete';
+import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
+import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
+import { EditorState, Prec, type Extension } from '@codemirror/state';
+import {
+  drawSelection,
+  EditorView,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  keymap,
+  lineNumbers,
+  type ViewUpdate,
+} from '@codemirror/view';
+import { invoke } from '../host/ipc';
+import {
+  createEvaluationCycle,
+  cursorLineIndexOf,
+  evaluateNotebookCommand,
+  evaluationArgs,
+  updateTrigger,
+  type EvaluationArgs,
+  type EvaluationCycle,
+  type NotebookResultFormat,
+} from './evaluationRequests';
+import {
+  connectHorizontalScroll,
+  forceScrollerOverflow,
+  syncHorizontalScroll,
+} from './horizontalScroll';
+import { errorMarksExtension, setErrorMarksEffect } from './errorMarks';
+import { notebookCompletionSource } from './notebookCompletion';
+import { notebookEditorTheme } from './notebookEditorTheme';
+import { notebookLanguage } from './notebookLanguage';
+import type { NotebookEvaluationDto } from './notebookTypes';
+import { resultGutter, setResultsEffect } from './resultGutter';
+
+export interface NotebookPaneProps {
+  ref?: Ref<NotebookPaneHandle>;
+  /** The text the editor starts with; later values are not looked at. */
+  initialDocument?: string;
+  /** Sent with every request; a change sends one at once. */
+  resultFormat: NotebookResultFormat;
+  smartCopyAsDefault?: boolean;
+  nativeContextMenus?: boolean;
+  /** Told of every applied answer: a reply, or a failure's text. */
+  onEvaluation: (reply: NotebookEvaluationDto | null, error: string | null) => void;
+  onDocumentChange?: (text: string) => void;
+}
+
+export interface NotebookPaneHandle {
+  getDocument(): string;
+  setDocument(text: string): void;
+}
+
+/** The editor's scroller keeps its vertical bar and leaves the horizontal one to the strip. */
+const scrollerOverflowTheme = Prec.highest(
+  EditorView.theme({ '.cm-scroller': { overflowX: 'hidden', overflowY: 'auto' } }, { dark: false }),
+);
+
+// Explicit completion on a Mac; elsewhere Ctrl-Space (in completionKeymap) is the only key.
+const macCompletionKeys = [
+  { mac: 'Ctrl-Shift-Space', run: startCompletion },
+  { mac: 'Cmd-.', run: startCompletion },
+];
+
+type NotebookCycle = EvaluationCycle<EditorView, NotebookEvaluationDto>;
+
+/** Every editor extension in one place; the order decides precedence and the gutters' order. */
+function notebookExtensions(
+  lastReply: () => NotebookEvaluationDto | null,
+  onUpdate: (update: ViewUpdate) => void,
+): Extension[] {
+  return [
+    EditorState.allowMultipleSelections.of(true),
+    drawSelection(),
+    history(),
+    notebookLanguage,
+    lineNumbers(),
+    resultGutter,
+    highlightActiveLineGutter(),
+    highlightActiveLine(),
+    errorMarksExtension,
+    autocompletion({
+      override: [notebookCompletionSource(lastReply)],
+      compareCompletions: (a, b) => a.label.localeCompare(b.label),
+      // Its keys are bound below, at highest precedence, beside the Mac-only ones.
+      defaultKeymap: false,
+    }),
+    Prec.highest(keymap.of([...macCompletionKeys, ...completionKeymap])),
+    search(),
+    highlightSelectionMatches(),
+    keymap.of([...searchKeymap, ...defaultKeymap, ...historyKeymap, indentWithTab]),
+    notebookEditorTheme,
+    scrollerOverflowTheme,
+    EditorView.updateListener.of(onUpdate),
+  ];
+}
+
+export function NotebookPane(props: NotebookPaneProps) {
+  const { ref } = props;
+  // Callbacks set up once with the editor read the props of the latest render through this.
+  const latest = useRef(props);
+  useLayoutEffect(() => {
+    latest.current = props;
+  });
+
+  const hostRef = useRef<HTMLDivElement>(null);
+  const stripRef = useRef<HTMLDivElement>(null);
+  const spacerRef = useRef<HTMLDivElement>(null);
+  const viewRef = useRef<EditorView | null>(null);
+  const cursorLineIndex = useRef(0);
+  const seenFormatJson = useRef<string | null>(null);
+
+  // The sequence outlives the editor view, so an answer to a destroyed editor
+  // (or to an earlier one in a remount) can never be applied to a newer one.
+  const [cycle] = useState<NotebookCycle>(() =>
+    createEvaluationCycle<EditorView, EvaluationArgs, NotebookEvaluationDto>({
+      send: (args) => invoke<NotebookEvaluationDto>(evaluateNotebookCommand, args),
+      argsFor: (view) => evaluationArgs(view.state, latest.current.resultFormat),
+      applied: (view, reply, error) => {
+        latest.current.onEvaluation(reply, error);
+        // A failure empties the column and the underlines as well.
+        if (viewRef.current === view) {
+          view.dispatch({ effects: [setErrorMarksEffect.of(reply), setResultsEffect.of(reply)] });
+        }
+      },
+    }),
+  );
+
+  useEffect(() => {
+    const host = hostRef.current;
+    const strip = stripRef.current;
+    const spacer = spacerRef.current;
+    if (!host || !strip || !spacer) return;
+
+    const onUpdate = (update: ViewUpdate) => {
+      if (update.geometryChanged || update.docChanged) {
+        const updated = update.view;
+        requestAnimationFrame(() => {
+          if (viewRef.current === updated) syncHorizontalScroll(updated, strip, spacer);
+        });
+      }
+      const trigger = updateTrigger(update.docChanged, update.state, cursorLineIndex.current);
+      if (trigger === null) return;
+      if (trigger === 'documentChanged')
+        latest.current.onDocumentChange?.(update.state.doc.toString());
+      cursorLineIndex.current = cursorLineIndexOf(update.state);
+      cycle.scheduleEvaluation(update.view);
+    };
+
+    const view = new EditorView({
+      parent: host,
+      state: EditorState.create({
+        doc: latest.current.initialDocument ?? '',
+        extensions: notebookExtensions(() => cycle.lastReply, onUpdate),
+      }),
+    });
+    viewRef.current = view;
+    forceScrollerOverflow(view.scrollDOM);
+    const disconnectStrip = connectHorizontalScroll(view, strip, spacer);
+
+    seenFormatJson.current = JSON.stringify(latest.current.resultFormat);
+    cursorLineIndex.current = cursorLineIndexOf(view.state);
+    cycle.requestEvaluation(view);
+
+    return () => {
+      disconnectStrip();
+      cycle.cancelScheduledEvaluation();
+      viewRef.current = null;
+      view.destroy();
+    };
+  }, [cycle]);
+
+  // A new format is sent at once; a timer already running is left to fire as planned.
+  const formatJson = JSON.stringify(props.resultFormat);
+  useEffect(() => {
+    if (seenFormatJson.current === formatJson) return;
+    seenFormatJson.current = formatJson;
+    if (viewRef.current) cycle.requestEvaluation(viewRef.current);
+  }, [cycle, formatJson]);
+
+  useImperativeHandle(
+    ref,
+    () => ({
+      getDocument: () => viewRef.current?.state.doc.toString() ?? '',
+      setDocument: (text: string) => {
+        const view = viewRef.current;
+        if (!view) return;
+        cycle.cancelScheduledEvaluation();
+        // Whatever is still in flight answers for the text being replaced.
+        cycle.supersedeRequests();
+        view.dispatch({
+          changes: { from: 0, to: view.state.doc.length, insert: text },
+          selection: { anchor: 0 },
+          scrollIntoView: true,
+        });
+      },
+    }),
+    [cycle],
+  );
+
+  return (
+    <div className="notebookPaneScrollShell">
+      <div className="cm-notebook-host" ref={hostRef} />
+      <div className="notebookPaneHScroll" ref={stripRef}>
+        <div className="notebookPaneHSpacer" ref={spacerRef} />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,240 @@
+// Completion for notebook text. Every word it offers comes from the engine's
+// last successful reply (the line's variables and whether the context values
+// exist there) or from the fixed list of built-ins; it never evaluates
+// anything itself. The reply may describe an older text, so line indices are
+// taken as they are and a line the reply does not cover gets nothing.
+
+import {
+  CompletionContext,
+  type Completion,
+  type CompletionResult,
+  type CompletionSection,
+  type CompletionSource,
+} from '@codemirror/autocomplete';
+import type { EvaluatedLineDto, NotebookEvaluationDto } from './notebookTypes';
+
+/** How the source reaches the reply: called afresh on every request. */
+export type NotebookReplyGetter = () => NotebookEvaluationDto | null | undefined;
+
+export type CandidateClass = 'variable' | 'context' | 'function' | 'constant';
+
+/** The option types; each selects the icon the editor theme draws. */
+export type CompletionOptionType = 'variable' | 'notebook' | 'function' | 'constant';
+
+export interface TextRange {
+  readonly from: number;
+  readonly to: number;
+}
+
+export const completionBuiltins: readonly string[] = [
+  'abs',
+  'ceil',
+  'e',
+  'floor',
+  'pi',
+  'round',
+  'sqrt',
+];
+export const builtinFunctionNames: readonly string[] = ['abs', 'ceil', 'floor', 'round', 'sqrt'];
+export const builtinConstantNames: readonly string[] = ['e', 'pi'];
+
+export const identifierPattern = /^[A-Za-z_][A-Za-z0-9_]*$/;
+
+// Same section objects for every answer: the list groups options by section.
+export const completionSections: Readonly<Record<CandidateClass, CompletionSection>> = {
+  variable: { name: 'Variables', rank: 0 },
+  context: { name: 'This line', rank: 1 },
+  function: { name: 'Functions', rank: 2 },
+  constant: { name: 'Constants', rank: 3 },
+};
+
+const optionTypes: Readonly<Record<CandidateClass, CompletionOptionType>> = {
+  variable: 'variable',
+  context: 'notebook',
+  function: 'function',
+  constant: 'constant',
+};
+
+export function completionSectionFor(candidateClass: CandidateClass): CompletionSection {
+  return completionSections[candidateClass];
+}
+
+export function completionTypeFor(candidateClass: CandidateClass): CompletionOptionType {
+  return optionTypes[candidateClass];
+}
+
+export function isIdentifierStart(ch: string): boolean {
+  return /^[A-Za-z_]$/.test(ch);
+}
+
+export function isIdentifierPart(ch: string): boolean {
+  return /^[A-Za-z0-9_]$/.test(ch);
+}
+
+export function isIdentifier(text: string): boolean {
+  if (text === '' || !isIdentifierStart(text.charAt(0))) return false;
+  for (let i = 1; i < text.length; i++) {
+    if (!isIdentifierPart(text.charAt(i))) return false;
+  }
+  return true;
+}
+
+/** The 0-based line holding `pos`: the number of line feeds before it. */
+export function lineIndexAt(text: string, pos: number): number {
+  let count = 0;
+  for (let i = text.indexOf('\n'); i !== -1 && i < pos; i = text.indexOf('\n', i + 1)) count++;
+  return count;
+}
+
+export function clampRange(text: string, range: TextRange): TextRange {
+  const from = Math.min(Math.max(range.from, 0), text.length);
+  const to = Math.min(Math.max(range.to, from), text.length);
+  return { from, to };
+}
+
+function hasValue(line: EvaluatedLineDto): boolean {
+  const { type } = line.kind;
+  return (type === 'expression' || type === 'assignment') && line.resultText != null;
+}
+
+/** Whether `prev` exists on the line: some line above it produced a value. */
+export function hasEarlierResult(lineIndex: number, reply: NotebookEvaluationDto): boolean {
+  if (lineIndex <= 0) return false;
+  return reply.lines.slice(0, lineIndex).some(hasValue);
+}
+
+/**
+ * Whether `sum` and `average` exist on the line: a line of its block, which
+ * an empty line ends, produced a value. Comments and failed lines neither end
+ * the block nor count.
+ */
+export function blockHasResult(lineIndex: number, reply: NotebookEvaluationDto): boolean {
+  for (let i = Math.min(lineIndex, reply.lines.length) - 1; i >= 0; i--) {
+    const line = reply.lines[i]!;
+    if (line.kind.type === 'empty') return false;
+    if (hasValue(line)) return true;
+  }
+  return false;
+}
+
+export function contextWords(lineIndex: number, reply: NotebookEvaluationDto): string[] {
+  const words: string[] = [];
+  if (hasEarlierResult(lineIndex, reply)) words.push('prev');
+  if (blockHasResult(lineIndex, reply)) words.push('average', 'sum');
+  return words;
+}
+
+/** The word's characters occur in the name in order, same case, gaps allowed. */
+export function isSubsequence(word: string, name: string): boolean {
+  let at = 0;
+  for (const ch of word) {
+    at = name.indexOf(ch, at);
+    if (at === -1) return false;
+    at += ch.length;
+  }
+  return true;
+}
+
+/**
+ * The names worth offering for `word`. Their order does not matter: the
+ * completion list sorts by section and match score itself.
+ */
+export function rankCandidates(
+  word: string,
+  variables: readonly string[],
+  lineIndex: number,
+  reply: NotebookEvaluationDto,
+): string[] {
+  const all = new Set([...variables, ...completionBuiltins, ...contextWords(lineIndex, reply)]);
+  return [...all].filter((name) => name !== word && isSubsequence(word, name));
+}
+
+function lineVariables(reply: NotebookEvaluationDto, lineIndex: number): readonly string[] {
+  // Tolerates a line without the list rather than failing the whole answer.
+  return reply.lines[lineIndex]?.availableVariables ?? [];
+}
+
+export function completionCandidates(
+  text: string,
+  reply: NotebookEvaluationDto,
+  range: TextRange,
+): string[] {
+  const { from, to } = clampRange(text, range);
+  const word = text.slice(from, to);
+  if (word !== '' && !isIdentifier(word)) return [];
+  const lineIndex = lineIndexAt(text, from);
+  if (lineIndex >= reply.lines.length) return [];
+  return rankCandidates(word, lineVariables(reply, lineIndex), lineIndex, reply);
+}
+
+/**
+ * A user variable keeps its own section even when it shares a name with a
+ * context word or a constant: the engine lets variables shadow constants, and
+ * the list shows each name once.
+ */
+export function classifyCandidate(
+  name: string,
+  variables: readonly string[],
+  lineIndex: number,
+  reply: NotebookEvaluationDto,
+): CandidateClass {
+  if (variables.includes(name)) return 'variable';
+  if (contextWords(lineIndex, reply).includes(name)) return 'context';
+  if (builtinConstantNames.includes(name)) return 'constant';
+  if (builtinFunctionNames.includes(name)) return 'function';
+  return 'variable';
+}
+
+export function completionResult(
+  from: number,
+  to: number,
+  context: CompletionContext,
+  getter: NotebookReplyGetter,
+): CompletionResult | null {
+  if (to - from < 2 && !context.explicit) return null;
+  const reply = getter();
+  if (!reply) return null;
+  const text = context.state.doc.toString();
+  const names = completionCandidates(text, reply, { from, to });
+  if (names.length === 0) return null;
+  const lineIndex = lineIndexAt(text, from);
+  const variables = lineIndex < reply.lines.length ? lineVariables(reply, lineIndex) : [];
+  const options = names.map((label): Completion => {
+    const candidateClass = classifyCandidate(label, variables, lineIndex, reply);
+    return {
+      label,
+      type: completionTypeFor(candidateClass),
+      section: completionSectionFor(candidateClass),
+    };
+  });
+  return {
+    from,
+    to,
+    options,
+    validFor: from < to ? identifierPattern : undefined,
+    update: (_current, nextFrom, nextTo, nextContext) =>
+      completionResult(nextFrom, nextTo, notExplicit(nextContext), getter),
+  };
+}
+
+// Only the user's own start key makes a request explicit; re-answering while
+// they type must keep the two-character threshold.
+function notExplicit(context: CompletionContext): CompletionContext {
+  return context.explicit
+    ? new CompletionContext(context.state, context.pos, false, context.view)
+    : context;
+}
+
+const typedWord = /[A-Za-z_][A-Za-z0-9_]*/;
+
+/** The editor's only completion source; `getter` returns the reply to use. */
+export function notebookCompletionSource(getter: NotebookReplyGetter): CompletionSource {
+  return (context) => {
+    if (context.state.selection.ranges.length > 1) return null;
+    const word = context.matchBefore(typedWord);
+    if (!word) {
+      return context.explicit ? completionResult(context.pos, context.pos, context, getter) : null;
+    }
+    return completionResult(word.from, context.pos, context, getter);
+  };
+}

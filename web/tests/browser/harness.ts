@@ -1,0 +1,154 @@
+// Serves the built page on loopback and opens it in Debian's Chromium with a
+// fake desktop host, which answers `evaluate_notebook` from a canned
+// evaluator and can hold answers back so tests decide their order.
+
+import { chromium, type Browser, type Page } from 'playwright-core';
+import { preview, type PreviewServer } from 'vite';
+
+const webRoot = new URL('../../', import.meta.url).pathname;
+
+// Without the networking flags Chromium keeps dialling out of a closed network.
+const chromiumArgs = [
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
+export interface PageHarness {
+  browser: Browser;
+  baseUrl: string;
+  close(): Promise<void>;
+}
+
+export async function startHarness(): Promise<PageHarness> {
+  const server: PreviewServer = await preview({
+    root: webRoot,
+    logLevel: 'silent',
+    preview: { host: '127.0.0.1', port: 0, strictPort: false, open: false },
+  });
+  const address = server.httpServer.address();
+  if (!address || typeof address === 'string') throw new Error('preview server has no port');
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    headless: true,
+    args: chromiumArgs,
+  });
+  return {
+    browser,
+    baseUrl: `http://127.0.0.1:${address.port}/`,
+    async close() {
+      await browser.close();
+      await new Promise<void>((resolve, reject) =>
+        server.httpServer.close((error) => (error ? reject(error) : resolve())),
+      );
+    },
+  };
+}
+
+/** One `evaluate_notebook` call as the fake host saw it. */
+export interface RecordedCall {
+  cmd: string;
+  args: { document: string; activeLineIndex: number; resultFormat: unknown };
+  /** performance.now() in the page when the call arrived. */
+  at: number;
+}
+
+declare global {
+  interface Window {
+    __fakeHost: {
+      calls: RecordedCall[];
+      /** While true, answers wait in `held` until released. */
+      hold: boolean;
+      held: (() => void)[];
+      lastKeyAt: number;
+    };
+  }
+}
+
+// Runs in the page before its own scripts, as the shell's injected script does.
+function installFakeHost() {
+  // A tiny stand-in for the engine: numbers and `name = number` have results,
+  // a line reading FAIL makes the whole call fail as a refused command would,
+  // and any other word is an unknown name.
+  const refusal = 'Command evaluate_notebook not allowed by ACL';
+  function cannedReply(document: string) {
+    const lines = document === '' ? [] : document.split('\n');
+    if (lines.some((line) => line.trim() === 'FAIL')) return refusal;
+    return {
+      lines: lines.map((source, id) => {
+        const assignment = /^\s*([A-Za-z_]\w*)\s*=\s*(\S+)\s*$/.exec(source);
+        const number = /^\s*(\d+(?:\.\d+)?)\s*$/.exec(source);
+        const word = /[A-Za-z_]\w*/.exec(source);
+        const kind =
+          source.trim() === ''
+            ? { type: 'empty' }
+            : assignment
+              ? { type: 'assignment', name: assignment[1] }
+              : number
+                ? { type: 'expression' }
+                : { type: 'error' };
+        return {
+          id,
+          lineNumber: id + 1,
+          source,
+          kind,
+          resultText: assignment ? assignment[2] : number ? number[1] : null,
+          message: kind.type === 'error' ? (word ? word[0] : 'Invalid') : null,
+          availableVariables: [],
+        };
+      }),
+    };
+  }
+
+  const host: Window['__fakeHost'] = { calls: [], hold: false, held: [], lastKeyAt: 0 };
+  window.__fakeHost = host;
+  window.addEventListener('keydown', () => (host.lastKeyAt = performance.now()), true);
+  Object.defineProperty(window, '__QUORVELL_HOST__', { value: true, writable: false });
+  Object.defineProperty(window, '__QUORVELL_IPC__', {
+    writable: false,
+    value: {
+      invoke(cmd: string, args: RecordedCall['args']) {
+        host.calls.push({ cmd, args, at: performance.now() });
+        return new Promise((resolve, reject) => {
+          const answer = () => {
+            const reply = cmd === 'evaluate_notebook' ? cannedReply(args.document) : null;
+            // The shell fails with plain strings, not Error objects.
+            // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+            if (reply === refusal) reject(reply);
+            else resolve(reply);
+          };
+          if (host.hold) host.held.push(answer);
+          else setTimeout(answer, 0);
+        });
+      },
+      channel: () => ({ __channel__: 0 }),
+      deliver: () => undefined,
+    },
+  });
+}
+
+export async function openPage(
+  harness: PageHarness,
+  options: { desktopHost: boolean } = { desktopHost: true },
+): Promise<Page> {
+  const page = await harness.browser.newPage();
+  if (options.desktopHost) await page.addInitScript(installFakeHost);
+  await loadPage(harness, page);
+  return page;
+}
+
+/** Loads the page afresh (a new fake host too): cheaper than a new browser page. */
+export async function loadPage(harness: PageHarness, page: Page): Promise<void> {
+  await page.goto(harness.baseUrl);
+  await page.locator('.cm-content').waitFor();
+}
+
+export const calls = (page: Page) => page.evaluate(() => window.__fakeHost.calls);
+
+/** The result column's cells, top to bottom. */
+export const resultCells = (page: Page) =>
+  page.locator('.cm-notebookResultGutterCell').allTextContents();

@@ -1,0 +1,175 @@
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { calls, loadPage, openPage, resultCells, startHarness, type PageHarness } from './harness';
+
+let harness: PageHarness;
+let page: Page;
+
+beforeAll(async () => {
+  harness = await startHarness();
+  page = await openPage(harness);
+});
+beforeEach(async () => {
+  await loadPage(harness, page);
+});
+afterAll(async () => {
+  await harness?.close();
+});
+
+const poll = (read: () => Promise<unknown>) => expect.poll(read, { timeout: 3_000, interval: 25 });
+const banner = (p: Page) => p.locator('.notebookGlobalError[role="alert"] .notebookGlobalErrorPre');
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+describe('evaluation requests', () => {
+  it('sends the empty text at once when the editor is created', async () => {
+    await poll(() => calls(page)).toHaveLength(1);
+    expect((await calls(page))[0]).toMatchObject({
+      cmd: 'evaluate_notebook',
+      args: {
+        document: '',
+        activeLineIndex: 0,
+        resultFormat: {
+          maximumFractionDigits: 2,
+          roundingMode: 'halfEven',
+          thousandSeparator: 'none',
+          decimalSeparator: 'period',
+        },
+      },
+    });
+  });
+
+  it('waits for a 300 ms pause in typing, then sends once with the cursor line', async () => {
+    await poll(() => calls(page)).toHaveLength(1);
+    await page.locator('.cm-content').click();
+    await page.keyboard.type('a = 12\n3', { delay: 30 });
+    expect(await calls(page)).toHaveLength(1);
+
+    await poll(() => calls(page)).toHaveLength(2);
+    const [, sent] = await calls(page);
+    const lastKeyAt = await page.evaluate(() => window.__fakeHost.lastKeyAt);
+    expect(sent!.args).toMatchObject({ document: 'a = 12\n3', activeLineIndex: 1 });
+    expect(sent!.at - lastKeyAt).toBeGreaterThanOrEqual(295);
+    await poll(() => resultCells(page)).toEqual(['12', '3']);
+    await sleep(400);
+    expect(await calls(page)).toHaveLength(2);
+  });
+
+  it('asks again after a move to another line, but not after a move within the line', async () => {
+    await page.locator('.cm-content').click();
+    await page.keyboard.type('1\n22');
+    await poll(() => calls(page)).toHaveLength(2);
+
+    await page.keyboard.press('ArrowLeft');
+    await sleep(450);
+    expect(await calls(page)).toHaveLength(2);
+
+    await page.keyboard.press('ArrowUp');
+    await poll(() => calls(page)).toHaveLength(3);
+    expect((await calls(page))[2]!.args).toMatchObject({ document: '1\n22', activeLineIndex: 0 });
+  });
+
+  it.each([
+    ['an older reply', '7', '78', ['78'], null],
+    ['an older failure', 'FAIL', '5', ['5'], null],
+    [
+      'an older reply before a failure',
+      '7',
+      'FAIL',
+      [],
+      'Command evaluate_notebook not allowed by ACL',
+    ],
+  ])(
+    'drops %s that arrives after the newest answer',
+    async (_, olderText, newerText, cells, bannerText) => {
+      await poll(() => calls(page)).toHaveLength(1);
+      await page.evaluate(() => (window.__fakeHost.hold = true));
+      await page.locator('.cm-content').click();
+      await page.keyboard.type(olderText);
+      await poll(() => calls(page)).toHaveLength(2);
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type(newerText);
+      await poll(() => calls(page)).toHaveLength(3);
+
+      const release = (index: number) => page.evaluate((i) => window.__fakeHost.held[i]!(), index);
+      await release(1);
+      await poll(() => resultCells(page)).toEqual(cells);
+      await release(0);
+      await sleep(150);
+      expect(await resultCells(page)).toEqual(cells);
+      expect(await banner(page).allTextContents()).toEqual(bannerText ? [bannerText] : []);
+    },
+  );
+});
+
+describe('the failure banner', () => {
+  it('shows a failure above the editor, empties the results and goes with the next success', async () => {
+    await page.locator('.cm-content').click();
+    await page.keyboard.type('x = 4\n');
+    await poll(() => resultCells(page)).toEqual(['4']);
+
+    await page.keyboard.type('FAIL');
+    await poll(() => banner(page).allTextContents()).toEqual([
+      'Command evaluate_notebook not allowed by ACL',
+    ]);
+    expect(await resultCells(page)).toEqual([]);
+    const bannerAboveEditor = await page.evaluate(() => {
+      const alert = document.querySelector('.notebookGlobalError')!;
+      const editor = document.querySelector('.notebookPaneScrollShell')!;
+      return alert.compareDocumentPosition(editor) === Node.DOCUMENT_POSITION_FOLLOWING;
+    });
+    expect(bannerAboveEditor).toBe(true);
+
+    await page.keyboard.press('Shift+Home');
+    await page.keyboard.press('Backspace');
+    await poll(() => banner(page).count()).toBe(0);
+    await poll(() => resultCells(page)).toEqual(['4']);
+  });
+
+  it("shows the browser's own error when there is no desktop host", async () => {
+    const plain = await openPage(harness, { desktopHost: false });
+    try {
+      await poll(() => banner(plain).allTextContents()).toEqual([
+        expect.stringContaining('invoke') as string,
+      ]);
+    } finally {
+      await plain.close();
+    }
+  });
+});
+
+describe('the horizontal scroll strip', () => {
+  const strip = () =>
+    page.evaluate(() => {
+      const bar = document.querySelector<HTMLElement>('.notebookPaneHScroll')!;
+      const scroller = document.querySelector<HTMLElement>('.cm-scroller')!;
+      return {
+        shown: getComputedStyle(bar).display !== 'none',
+        spacerWidth: document.querySelector<HTMLElement>('.notebookPaneHSpacer')!.style.width,
+        scrollWidth: `${scroller.scrollWidth}px`,
+        barLeft: Math.round(bar.scrollLeft),
+        scrollerLeft: Math.round(scroller.scrollLeft),
+      };
+    });
+
+  it('stands in for the scroller while a line is too wide, and goes with the overflow', async () => {
+    await poll(async () => (await strip()).shown).toBe(false);
+    await page.locator('.cm-content').click();
+    await page.keyboard.insertText('1'.repeat(600));
+    await poll(async () => {
+      const now = await strip();
+      return now.shown && now.spacerWidth === now.scrollWidth;
+    }).toBe(true);
+
+    await page.evaluate(() => (document.querySelector('.notebookPaneHScroll')!.scrollLeft = 120));
+    await poll(async () => (await strip()).scrollerLeft).toBe(120);
+
+    const box = (await page.locator('.cm-scroller').boundingBox())!;
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.wheel(80, 0);
+    await poll(async () => (await strip()).barLeft).toBe(200);
+
+    await page.keyboard.press('Control+A');
+    await page.keyboard.insertText('1');
+    await poll(strip).toMatchObject({ shown: false, barLeft: 0, scrollerLeft: 0 });
+  });
+});
