@@ -12,6 +12,7 @@
 namespace quorvell::shell {
 
 struct ApplicationContext;
+class ShellRuntime;
 
 class Service {
  public:
@@ -22,6 +23,9 @@ class Service {
   // Once, when the shell starts, before the window exists; an error ends
   // the run.
   virtual std::expected<void, std::string> setup(const ApplicationContext&) { return {}; }
+
+  // Once the window and web view exist, before the page loads.
+  virtual void attach(ShellRuntime&) {}
 
   // The page's scripts that this service adds, run at document start in the
   // app's own top frame.

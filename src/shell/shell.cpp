@@ -2,8 +2,12 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <cstdlib>
+
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
+#include "shell/file_scope.h"
+#include "shell/shell_runtime.h"
 #include "shell/services/app_service.h"
 
 namespace quorvell::shell {
@@ -12,19 +16,43 @@ namespace {
 
 // The running application: what the signal handlers of the window and web
 // view need. Lives on the stack of `run` for the whole event loop.
-struct RunningShell {
+struct RunningShell final : ShellRuntime {
   RunningShell(ApplicationContext running, std::vector<std::unique_ptr<Service>> registered, CommandHandler handler,
                std::string label)
       : context(std::move(running)),
         services(std::move(registered)),
         router(context.permissions, services, std::move(handler)),
-        window_label(std::move(label)) {}
+        window_label(std::move(label)),
+        files(context.permissions.fs_scope().allowed, g_get_home_dir()) {}
+
+  GtkWindow* window() const override { return main_window; }
+  WebKitWebView* web_view() const override { return view; }
+  GtkBox* layout() const override { return box; }
+  FileScope& file_scope() override { return files; }
+
+  void deliver_to_channel(std::uint64_t id, std::string_view payload_json) override {
+    const char* page = webkit_web_view_get_uri(view);
+    if (!page || !is_app_uri(page)) return;
+    const std::string script =
+        "window.__QUORVELL_IPC__.deliver(" + std::to_string(id) + ", " + std::string(payload_json) + ");";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  }
+
+  void quit(int code) override {
+    exit_code = code;
+    gtk_main_quit();
+  }
 
   ApplicationContext context;
   std::vector<std::unique_ptr<Service>> services;
   CommandRouter router;
   std::string window_label;
+  FileScope files;
+  GtkWindow* main_window = nullptr;
+  GtkBox* box = nullptr;
   WebKitWebView* view = nullptr;
+  int exit_code = 0;
 };
 
 std::string data_directory(const char* base, const std::string& identifier) {
@@ -187,17 +215,21 @@ std::expected<void, std::string> ShellBuilder::run(ApplicationContext context, c
 
   GtkWindow* window = create_window(config);
   set_window_icon(window, shell.context.default_window_icon_rgba);
+  shell.main_window = window;
   shell.view = create_web_view(shell);
   GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  shell.box = GTK_BOX(layout);
   gtk_box_pack_end(GTK_BOX(layout), GTK_WIDGET(shell.view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), layout);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  for (const std::unique_ptr<Service>& service : shell.services) service->attach(shell);
 
   const std::string start = std::string(app_origin) + "/" + config.url;
   webkit_web_view_load_uri(shell.view, start.c_str());
   if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
   if (observer && observer->window_created) observer->window_created(window, shell.view);
   gtk_main();
+  if (shell.exit_code != 0) std::exit(shell.exit_code);
   return {};
 }
 
