@@ -30,7 +30,9 @@
 // The same temporary data directory serves every start, after one start that
 // is not counted: a user's second and later launches, with the libraries in
 // the page cache.
-#include <glib/gstdio.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,7 +61,7 @@ namespace {
 
 constexpr int start_runs = 15;
 constexpr int invoke_calls = 200;
-constexpr int invoke_batch = 10;
+constexpr int invoke_batch = 20;
 constexpr int evaluate_runs = 20;
 constexpr std::uint64_t seed = 0x5eed'2024;
 constexpr const char* start_line_prefix = "shell_bench_start";
@@ -252,14 +254,13 @@ struct StartChild {
   gint64 main_entry = 0;
   gint64 since_process_start_at_main = 0;
   gint64 wall_offset = 0;
-  gint64 thread_requested = 0, context_begin = 0, context_end = 0;
+  gint64 thread_requested = 0, context_end = 0;
   gint64 window_created = 0, committed = 0, detected = 0;
   gint64 poll_issued = 0;
   bool poll_in_flight = false;
   json page;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
-  std::string failure;
 
   gint64 page_to_monotonic(double page_ms) const {
     const double wall_us = (page["origin"].get<double>() + page_ms) * 1000.0;
@@ -313,11 +314,11 @@ struct StartChild {
     const gint64 page_now = page_to_monotonic(page["now"].get<double>());
     std::printf(
         "%s main=%" G_GINT64_FORMAT " since_process_start_at_main=%" G_GINT64_FORMAT " thread=%" G_GINT64_FORMAT
-        " context_begin=%" G_GINT64_FORMAT " context_end=%" G_GINT64_FORMAT " window=%" G_GINT64_FORMAT
+        " context_end=%" G_GINT64_FORMAT " window=%" G_GINT64_FORMAT
         " committed=%" G_GINT64_FORMAT " dcl=%" G_GINT64_FORMAT " rendered=%" G_GINT64_FORMAT
         " detected=%" G_GINT64_FORMAT " clock_before_poll=%" G_GINT64_FORMAT " clock_after_poll=%" G_GINT64_FORMAT
         "\n",
-        start_line_prefix, main_entry, since_process_start_at_main, thread_requested, context_begin, context_end,
+        start_line_prefix, main_entry, since_process_start_at_main, thread_requested, context_end,
         window_created, committed,
         page_to_monotonic(page["dcl"].get<double>()), page_to_monotonic(page["rendered"].get<double>()), detected,
         page_now - poll_issued, poll_returned - page_now);
@@ -371,7 +372,6 @@ int run_start_child(gint64 main_entry) {
     return pthread_create(thread, attributes, body, data);
   };
   steps.build_context = [](quorvell::shell::AssetTable assets) {
-    child.context_begin = g_get_monotonic_time();
     quorvell::shell::ApplicationContext context = quorvell::shell::build_application_context(std::move(assets));
     child.context_end = g_get_monotonic_time();
     return context;
@@ -388,11 +388,15 @@ struct StartSample {
   double clock_before_poll = 0, clock_after_poll = 0;
 };
 
-std::optional<StartSample> one_start(const std::string& self, const std::string& data_home, std::string& problem) {
+gchar** start_environment(const std::string& data_home) {
   gchar** env = g_get_environ();
   env = g_environ_setenv(env, "GSETTINGS_BACKEND", "memory", TRUE);
   env = g_environ_setenv(env, "XDG_DATA_HOME", data_home.c_str(), TRUE);
-  env = g_environ_setenv(env, "XDG_CACHE_HOME", data_home.c_str(), TRUE);
+  return g_environ_setenv(env, "XDG_CACHE_HOME", data_home.c_str(), TRUE);
+}
+
+std::optional<StartSample> one_start(const std::string& self, const std::string& data_home, std::string& problem) {
+  gchar** env = start_environment(data_home);
   char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("start"), nullptr};
   gchar* out = nullptr;
   gchar* err = nullptr;
@@ -421,7 +425,7 @@ std::optional<StartSample> one_start(const std::string& self, const std::string&
     if (!values.contains("rendered")) break;
     StartSample s;
     for (const char* stage :
-         {"main", "thread", "context_begin", "context_end", "window", "committed", "dcl", "rendered", "detected"}) {
+         {"main", "thread", "context_end", "window", "committed", "dcl", "rendered", "detected"}) {
       s.ms[stage] = static_cast<double>(values[stage] - before_spawn) / 1000.0;
     }
     s.since_process_start_at_main = static_cast<double>(values["since_process_start_at_main"]) / 1000.0;
@@ -438,8 +442,55 @@ std::optional<StartSample> one_start(const std::string& self, const std::string&
   return sample;
 }
 
+// Spawn -> the first top-level window mapped on the display, seen from here
+// as another X client. build/quorvell gives no other signal; the same
+// yardstick on this binary's "start" mode shows whether the two start alike.
+struct MapWatch {
+  gint64 mapped = 0;
+};
+
+GdkFilterReturn watch_root(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+  auto& watch = *static_cast<MapWatch*>(data);
+  const XEvent& event = *static_cast<XEvent*>(xevent);
+  // GTK maps a 1x1 override-redirect helper window early; the program's
+  // window is the first one a window manager would manage.
+  if (event.type == MapNotify && !event.xmap.override_redirect && !watch.mapped) watch.mapped = g_get_monotonic_time();
+  return GDK_FILTER_CONTINUE;
+}
+
+std::optional<double> spawn_to_window_mapped(const std::vector<std::string>& command, const std::string& data_home) {
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  gchar** env = start_environment(data_home);
+  MapWatch watch;
+  GdkWindow* root = gdk_get_default_root_window();
+  gdk_window_set_events(root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_SUBSTRUCTURE_MASK));
+  gdk_window_add_filter(root, watch_root, &watch);
+  gdk_display_sync(gdk_display_get_default());
+  GPid pid = 0;
+  const gint64 before_spawn = g_get_monotonic_time();
+  const bool spawned = g_spawn_async(nullptr, argv.data(), env,
+                                     static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                              G_SPAWN_STDERR_TO_DEV_NULL),
+                                     nullptr, nullptr, &pid, nullptr);
+  g_strfreev(env);
+  std::optional<double> ms;
+  if (spawned) {
+    if (spin_until([&] { return watch.mapped != 0; }, 30000)) {
+      ms = static_cast<double>(watch.mapped - before_spawn) / 1000.0;
+    }
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    g_spawn_close_pid(pid);
+  }
+  gdk_window_remove_filter(root, watch_root, &watch);
+  return ms;
+}
+
 struct StartResults {
   std::vector<StartSample> samples;
+  std::vector<double> program_mapped_ms, child_mapped_ms;
 };
 
 StartResults measure_starts(const std::string& data_home) {
@@ -456,10 +507,45 @@ StartResults measure_starts(const std::string& data_home) {
       std::printf("start %d failed: %s\n", i + 1, problem.c_str());
     }
   }
+  if (gtk_init_check(nullptr, nullptr)) {
+    // Taking turns, so that a change in the machine's load hits both alike.
+    for (int i = 0; i < start_runs; ++i) {
+      if (auto ms = spawn_to_window_mapped({QUORVELL_PROGRAM}, data_home)) results.program_mapped_ms.push_back(*ms);
+      if (auto ms = spawn_to_window_mapped({self, "start"}, data_home)) results.child_mapped_ms.push_back(*ms);
+    }
+  }
   return results;
 }
 
 // ---- the in-process round trips ----------------------------------------------
+
+// What the benchmark's own message handler answers with.
+std::string bench_reply_text;
+
+// When the shell's message handler was entered and when it had returned
+// (monotonic µs), stamped from outside it: an emission hook runs before the
+// handlers, and a high-priority idle queued there runs once the handler,
+// which answers synchronously, has returned to the loop.
+struct HandlerStamp {
+  gint64 entered = 0, returned = 0;
+};
+std::vector<HandlerStamp> handler_stamps;
+bool stamping_handler = false;
+
+gboolean stamp_handler_entry(GSignalInvocationHint*, guint, const GValue*, gpointer) {
+  if (stamping_handler) {
+    handler_stamps.push_back({g_get_monotonic_time(), 0});
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer index) -> gboolean {
+          handler_stamps[GPOINTER_TO_SIZE(index)].returned = g_get_monotonic_time();
+          return G_SOURCE_REMOVE;
+        },
+        GSIZE_TO_POINTER(handler_stamps.size() - 1), nullptr);
+  }
+  return TRUE;  // stay installed
+}
+
 
 struct Notebook {
   std::string label;
@@ -472,6 +558,7 @@ constexpr const char* result_format_js =
     "{maximumFractionDigits: 2, roundingMode: 'halfEven', thousandSeparator: 'comma', decimalSeparator: 'period'}";
 
 struct RoundTrips {
+  std::string page_script;  // which page was measured
   double clock_resolution_ms = -1;
   std::vector<double> invoke_ms, invoke_batch_ms;
   double invoke_mean_ms = 0;
@@ -480,7 +567,10 @@ struct RoundTrips {
     double reply_chars = 0;
     double reply_lines = 0;
     // Where the time goes.
-    std::vector<double> page_stringify_ms, arguments_leg_ms, native_command_ms, envelope_ms, page_parse_ms;
+    std::vector<double> page_stringify_ms, arguments_leg_ms, native_command_ms, envelope_ms, reply_leg_ms,
+        page_parse_ms;
+    // The real call cut where the shell's handler starts and returns.
+    std::vector<double> split_total_ms, split_to_handler_ms, split_handler_ms, split_back_ms;
     std::size_t arguments_bytes = 0, body_bytes = 0, envelope_bytes = 0;
     bool arguments_match_generator = false;
   };
@@ -613,6 +703,73 @@ void measure_evaluate(WebKitWebView* view, const Notebook& notebook, RoundTrips:
   if (page_failed(parse, "envelope parse")) return;
   std::vector<double> times = numbers_of(parse["times"]);
   out.page_parse_ms = times;
+
+  // The real call again, cut by the handler stamps: page to handler, the
+  // handler (command, envelope, hand-over), handler to the parsed reply.
+  handler_stamps.clear();
+  stamping_handler = true;
+  const json cut = call_page(view, "const ipc = window.__QUORVELL_IPC__;"
+                                   "const document = window.__benchDocument;"
+                                   "const runs = [];"
+                                   "for (let i = 0; i < " +
+                                       std::to_string(evaluate_runs + 3) +
+                                       "; ++i) {"
+                                       "  const t0 = performance.now();"
+                                       "  await ipc.invoke('evaluate_notebook', {document, activeLineIndex: " +
+                                       active + ", resultFormat: " + result_format_js +
+                                       "});"
+                                       "  const t1 = performance.now();"
+                                       "  if (i >= 3) runs.push([performance.timeOrigin + t0, performance.timeOrigin + t1]);"
+                                       "}"
+                                       "return runs;");
+  stamping_handler = false;
+  if (!page_failed(cut, "handler cut")) {
+    const gint64 offset = wall_minus_monotonic();
+    const auto monotonic = [offset](double wall_ms) { return static_cast<gint64>(wall_ms * 1000.0) - offset; };
+    for (const json& run : cut) {
+      const gint64 begin = monotonic(run[0].get<double>()), end = monotonic(run[1].get<double>());
+      // The page may make calls of its own: take the handler run inside this
+      // call's window (the page clock's 1 ms steps allow that much slack).
+      for (const HandlerStamp& stamp : handler_stamps) {
+        if (stamp.returned && stamp.entered >= begin - 1000 && stamp.returned <= end + 1000) {
+          out.split_total_ms.push_back(static_cast<double>(end - begin) / 1000.0);
+          out.split_to_handler_ms.push_back(static_cast<double>(stamp.entered - begin) / 1000.0);
+          out.split_handler_ms.push_back(static_cast<double>(stamp.returned - stamp.entered) / 1000.0);
+          out.split_back_ms.push_back(static_cast<double>(end - stamp.returned) / 1000.0);
+          break;
+        }
+      }
+    }
+  }
+
+  // The envelope's way back on its own, through a handler of ours that
+  // answers as the shell does (bytes copied into a GBytes, handed over with
+  // jsc_value_new_string_from_bytes), without the JSON.parse.
+  bench_reply_text = envelope;
+  const json back = call_page(view, "const handler = window.webkit.messageHandlers.shellBench;"
+                                    "for (let i = 0; i < 3; ++i) await handler.postMessage('reply');"
+                                    "const times = []; let length = 0;"
+                                    "for (let i = 0; i < " +
+                                        std::to_string(evaluate_runs) +
+                                        "; ++i) {"
+                                        "  const t0 = performance.now();"
+                                        "  length = (await handler.postMessage('reply')).length;"
+                                        "  times.push(performance.now() - t0);"
+                                        "}"
+                                        "return {times, length};");
+  bench_reply_text.clear();
+  if (page_failed(back, "reply leg")) return;
+  out.reply_leg_ms = numbers_of(back["times"]);
+}
+
+gboolean answer_bench_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                              gpointer) {
+  GBytes* bytes = g_bytes_new(bench_reply_text.data(), bench_reply_text.size());
+  JSCValue* value = jsc_value_new_string_from_bytes(jsc_value_get_context(message), bytes);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  g_bytes_unref(bytes);
+  return TRUE;
 }
 
 RoundTrips measure_round_trips(const std::vector<Notebook>& notebooks) {
@@ -621,10 +778,26 @@ RoundTrips measure_round_trips(const std::vector<Notebook>& notebooks) {
   static const std::vector<Notebook>* books;
   books = &notebooks;
   quorvell::shell::ShellObserver observer{[](GtkWindow* window, WebKitWebView* view) {
-    const bool loaded = spin_until([view] { return !webkit_web_view_is_loading(view) && webkit_web_view_get_uri(view); },
-                                   30000) &&
-                        call_page(view, "return document.readyState") == json("complete");
-    if (loaded) {
+    // The observer runs before the event loop, so the load cannot have
+    // finished yet: waiting for the signal avoids reading the state of the
+    // document that is about to be replaced.
+    static bool finished = false;
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                       if (event == WEBKIT_LOAD_FINISHED) finished = true;
+                     }),
+                     nullptr);
+    json state = "still loading";
+    // "load-changed" can report the end before the document's own load
+    // event: read readyState until it says so.
+    if (spin_until([] { return finished; }, 30000)) {
+      spin_until(
+          [&] {
+            state = call_page(view, "return document.readyState");
+            return state == json("complete");
+          },
+          10000);
+    }
+    if (state == json("complete")) {
       // Lets the page's own start-up calls settle before timing anything.
       spin_until(
           [view] {
@@ -632,11 +805,19 @@ RoundTrips measure_round_trips(const std::vector<Notebook>& notebooks) {
             return children.is_number() && children.get<int>() > 0;
           },
           10000);
+      WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+      webkit_user_content_manager_register_script_message_handler_with_reply(content, "shellBench", nullptr);
+      g_signal_connect(content, "script-message-with-reply-received::shellBench", G_CALLBACK(answer_bench_message),
+                       nullptr);
+      g_signal_add_emission_hook(g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER),
+                                 g_quark_from_static_string("quorvell"), stamp_handler_entry, nullptr, nullptr);
+      const json script = call_page(view, "return document.querySelector('script[type=module]')?.src ?? null");
+      if (script.is_string()) results.page_script = script.get<std::string>();
       measure_page_clock(view, results);
       measure_invoke(view, results);
       for (std::size_t i = 0; i < books->size(); ++i) measure_evaluate(view, (*books)[i], results.evaluate[i]);
     } else {
-      std::printf("the page did not load\n");
+      std::printf("the page did not load: %s\n", state.dump().c_str());
     }
     g_idle_add(
         [](gpointer target) -> gboolean {
@@ -677,6 +858,7 @@ void print_report(const StartResults& starts, const RoundTrips& trips, const std
   loadavg >> one >> five;
   std::printf("load average at the end: %s (1 min), %s (5 min) on %u CPUs\n", one.c_str(), five.c_str(),
               g_get_num_processors());
+  if (!trips.page_script.empty()) std::printf("page entry script: %s\n", trips.page_script.c_str());
   if (trips.clock_resolution_ms >= 0) {
     std::printf("page clock resolution (performance.now): %.4f ms\n", trips.clock_resolution_ms);
   }
@@ -711,6 +893,12 @@ void print_report(const StartResults& starts, const RoundTrips& trips, const std
   print_row("  DOMContentLoaded (module script has run)", figures_of(stage_of(starts, "dcl")), "ms");
   print_row("  #root first rendered (MutationObserver)", figures_of(stage_of(starts, "rendered")), "ms");
   print_row("  seen by the 4 ms poll", figures_of(stage_of(starts, "detected")), "ms");
+  print_row("  window mapped, build/quorvell (X client watch, " + std::to_string(starts.program_mapped_ms.size()) +
+                ")",
+            figures_of(starts.program_mapped_ms), "ms");
+  print_row("  window mapped, this binary \"start\" (same watch, " + std::to_string(starts.child_mapped_ms.size()) +
+                ")",
+            figures_of(starts.child_mapped_ms), "ms");
   {
     std::vector<double> before, after;
     for (const StartSample& s : starts.samples) {
@@ -739,9 +927,17 @@ void print_report(const StartResults& starts, const RoundTrips& trips, const std
     print_row("  arguments leg: same args, tiny reply", figures_of(e.arguments_leg_ms), "ms");
     print_row("  native: evaluate_notebook_command", figures_of(e.native_command_ms), "ms");
     print_row("  native: reply_envelope (\\u escaping)", figures_of(e.envelope_ms), "ms");
+    print_row("  real call again, cut at the shell's handler (" + std::to_string(e.split_total_ms.size()) + "):",
+              figures_of(e.split_total_ms), "ms");
+    print_row("    page -> handler entered", figures_of(e.split_to_handler_ms), "ms");
+    print_row("    handler: command, envelope, hand-over", figures_of(e.split_handler_ms), "ms");
+    print_row("    handler returned -> parsed reply in the page", figures_of(e.split_back_ms), "ms");
+    std::printf("  the same pieces measured apart:\n");
+    print_row("  reply leg: envelope text back to the page", figures_of(e.reply_leg_ms), "ms");
     print_row("  page: JSON.parse(envelope)", figures_of(e.page_parse_ms), "ms");
-    print_row("  rest: reply transport (median difference)",
-              figures_of(difference(e.ms, {e.arguments_leg_ms, e.native_command_ms, e.envelope_ms, e.page_parse_ms})),
+    print_row("  whole round trip minus the parts apart (medians)",
+              figures_of(difference(e.ms, {e.arguments_leg_ms, e.native_command_ms, e.envelope_ms, e.reply_leg_ms,
+                                           e.page_parse_ms})),
               "ms");
   }
 }

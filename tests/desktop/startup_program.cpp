@@ -2,7 +2,19 @@
 //   thread-fails   the context thread cannot be created
 //   context-fails  building the application context fails
 //   close          a normal run whose window is closed once the page is up
+//   restart-once DIR
+//                  the page asks for a restart; the run started again (DIR
+//                  holds "first-run" by then) closes its window and writes
+//                  its arguments, one a line, to DIR/relaunched
+//   restart-deleted
+//                  deletes its own executable, then the page asks for a restart
+//   exit CODE      the page asks to exit with CODE
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "lib/startup.h"
@@ -16,7 +28,47 @@ int main(int argc, char** argv) {
                      }),
                      window);
   }};
-  if (mode == "thread-fails") {
+  // Runs `script` in the page once it is up (first deleting the executable
+  // when asked to: after start-up, as an update replaces it).
+  struct PageCall {
+    std::string script;
+    bool delete_executable = false;
+  } page_call;
+  quorvell::shell::ShellObserver caller{[&page_call](GtkWindow*, WebKitWebView* view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* page, WebKitLoadEvent event, gpointer data) {
+                       if (event != WEBKIT_LOAD_FINISHED) return;
+                       const auto& call = *static_cast<PageCall*>(data);
+                       char self[PATH_MAX] = {};
+                       if (call.delete_executable &&
+                           (readlink("/proc/self/exe", self, sizeof self - 1) <= 0 || unlink(self) != 0)) {
+                         std::_Exit(3);
+                       }
+                       webkit_web_view_evaluate_javascript(page, call.script.c_str(), -1, nullptr, nullptr, nullptr,
+                                                           nullptr, nullptr);
+                     }),
+                     &page_call);
+  }};
+  const auto call_from_page = [&](const std::string& command, const std::string& arguments) {
+    page_call.script = "window.__QUORVELL_IPC__.invoke('" + command + "', " + arguments + ")";
+    steps.observer = &caller;
+  };
+  const std::string dir = argc > 2 ? argv[2] : "";
+  if (mode == "restart-once" && g_file_test((dir + "/first-run").c_str(), G_FILE_TEST_EXISTS)) {
+    steps.observer = &closer;
+    quorvell::run(steps);
+    std::string lines;
+    for (int i = 0; i < argc; ++i) lines += std::string(argv[i]) + "\n";
+    return g_file_set_contents((dir + "/relaunched").c_str(), lines.c_str(), -1, nullptr) ? 0 : 3;
+  }
+  if (mode == "restart-once") {
+    if (!g_file_set_contents((dir + "/first-run").c_str(), "", 0, nullptr)) return 3;
+    call_from_page("process|restart", "{}");
+  } else if (mode == "restart-deleted") {
+    page_call.delete_executable = true;
+    call_from_page("process|restart", "{}");
+  } else if (mode == "exit") {
+    call_from_page("process|exit", std::string("{\"code\": ") + (argc > 2 ? argv[2] : "null") + "}");
+  } else if (mode == "thread-fails") {
     steps.create_thread = [](pthread_t*, const pthread_attr_t*, void* (*)(void*), void*) { return EAGAIN; };
   } else if (mode == "context-fails") {
     steps.build_context = [](quorvell::shell::AssetTable) -> quorvell::shell::ApplicationContext {

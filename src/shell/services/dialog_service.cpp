@@ -1,8 +1,278 @@
-#include "shell/services/pending_service.h"
+// The "dialog" service: file choosers and message boxes, modal over the main
+// window. Every dialog runs asynchronously: the call is answered from the
+// dialog's response signal while the event loop keeps running.
+
+#include <gtk/gtk.h>
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/file_scope.h"
+#include "shell/shell_runtime.h"
 #include "shell/services/registered_services.h"
 
 namespace quorvell::shell {
 
-std::unique_ptr<Service> make_dialog_service() { return std::make_unique<PendingService>("dialog"); }
+namespace {
+
+using nlohmann::json;
+
+// Arguments the page got wrong: the call fails with this text.
+struct InvalidArgs {
+  std::string text;
+};
+
+class Arguments {
+ public:
+  Arguments(std::string_view command, const std::string& text) : command_(command) {
+    args_ = json::parse(text, nullptr, false);
+    if (!args_.is_object()) throw InvalidArgs{"invalid args for command `" + command_ + "`: expected a JSON object"};
+  }
+
+  // An absent or null key counts as not given.
+  std::optional<std::string> text(const char* key) const {
+    const json* value = find(key);
+    if (!value) return std::nullopt;
+    if (!value->is_string()) throw invalid(key, "expected a string");
+    return value->get<std::string>();
+  }
+
+  bool flag(const char* key) const {
+    const json* value = find(key);
+    if (!value) return false;
+    if (!value->is_boolean()) throw invalid(key, "expected a boolean");
+    return value->get<bool>();
+  }
+
+  // Each filter becomes a GtkFileFilter named `name` matching "*.ext".
+  std::vector<GtkFileFilter*> filters() const {
+    std::vector<GtkFileFilter*> made;
+    const json* list = find("filters");
+    if (!list) return made;
+    if (!list->is_array()) throw invalid("filters", "expected a list");
+    for (const json& entry : *list) {
+      const bool well_formed = entry.is_object() && entry.contains("name") && entry["name"].is_string() &&
+                               entry.contains("extensions") && entry["extensions"].is_array();
+      if (!well_formed) {
+        for (GtkFileFilter* filter : made) g_object_unref(g_object_ref_sink(filter));
+        throw invalid("filters", "each filter needs a name and a list of extensions");
+      }
+      GtkFileFilter* filter = gtk_file_filter_new();
+      gtk_file_filter_set_name(filter, entry["name"].get<std::string>().c_str());
+      for (const json& extension : entry["extensions"]) {
+        if (!extension.is_string()) continue;
+        const std::string text = extension.get<std::string>();
+        gtk_file_filter_add_pattern(filter, text == "*" ? "*" : ("*." + text).c_str());
+      }
+      made.push_back(filter);
+    }
+    return made;
+  }
+
+  InvalidArgs invalid(const char* key, const char* reason) const {
+    return InvalidArgs{std::string("invalid args `") + key + "` for command `" + command_ + "`: " + reason};
+  }
+
+ private:
+  const json* find(const char* key) const {
+    const auto it = args_.find(key);
+    return it == args_.end() || it->is_null() ? nullptr : &*it;
+  }
+  std::string command_;
+  json args_;
+};
+
+// The icon of a message or question box.
+GtkMessageType message_type(const Arguments& args, GtkMessageType absent) {
+  const std::optional<std::string> kind = args.text("kind");
+  if (!kind) return absent;
+  if (*kind == "info") return GTK_MESSAGE_INFO;
+  if (*kind == "warning") return GTK_MESSAGE_WARNING;
+  if (*kind == "error") return GTK_MESSAGE_ERROR;
+  throw args.invalid("kind", "expected \"info\", \"warning\" or \"error\"");
+}
+
+// Button labels from the page are shown as given: an underscore is not a
+// mnemonic marker there.
+std::string literal_label(const std::string& text) {
+  std::string label;
+  for (const char c : text) {
+    if (c == '_') label.push_back('_');
+    label.push_back(c);
+  }
+  return label;
+}
+
+// The toolkit's own label, translated as its stock buttons are.
+const char* toolkit_label(const char* text) { return g_dgettext("gtk30", text); }
+
+std::string path_list_json(GSList* names) {
+  json paths = json::array();
+  for (GSList* item = names; item; item = item->next) paths.push_back(static_cast<const char*>(item->data));
+  return paths.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+struct PendingChooser {
+  Reply reply;
+  FileScope* scope;
+  bool multiple;
+};
+
+void chooser_answered(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto& pending = *static_cast<PendingChooser*>(data);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  if (response != GTK_RESPONSE_ACCEPT) {
+    pending.reply.succeed("null");
+  } else if (pending.multiple) {
+    GSList* names = gtk_file_chooser_get_filenames(chooser);
+    for (GSList* item = names; item; item = item->next) pending.scope->allow_picked(static_cast<const char*>(item->data));
+    pending.reply.succeed(path_list_json(names));
+    g_slist_free_full(names, g_free);
+  } else if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
+    pending.scope->allow_picked(name);
+    pending.reply.succeed(json_string(name));
+    g_free(name);
+  } else {
+    pending.reply.succeed("null");  // not a local file: nothing the page could read
+  }
+  g_object_unref(dialog);  // the last reference: frees `pending` through the handler's notify
+}
+
+struct PendingMessage {
+  Reply reply;
+  bool question;
+};
+
+void message_answered(GtkDialog* dialog, gint response, gpointer data) {
+  const auto& pending = *static_cast<PendingMessage*>(data);
+  if (pending.question) {
+    pending.reply.succeed(response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK ? "true" : "false");
+  } else {
+    pending.reply.succeed("null");
+  }
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+class DialogService final : public Service {
+ public:
+  std::string_view name() const override { return "dialog"; }
+  void attach(ShellRuntime& runtime) override { runtime_ = &runtime; }
+
+  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override {
+    const bool chooser = command == "open" || command == "save";
+    const bool box = command == "message" || command == "ask" || command == "confirm";
+    if (!chooser && !box) return false;
+    if (!runtime_) {
+      reply.fail("the window is not ready");
+      return true;
+    }
+    try {
+      const Arguments args(command, call.arguments_json);
+      if (chooser) {
+        show_chooser(command == "save", args, reply);
+      } else {
+        show_box(command, args, reply);
+      }
+    } catch (const InvalidArgs& error) {
+      reply.fail(error.text);
+    }
+    return true;
+  }
+
+ private:
+  void show_chooser(bool save, const Arguments& args, const Reply& reply) {
+    const bool directory = !save && args.flag("directory");
+    const bool multiple = !save && args.flag("multiple");
+    const std::optional<std::string> title = args.text("title");
+    const std::optional<std::string> default_path = args.text("defaultPath");
+    std::vector<GtkFileFilter*> filters = args.filters();
+
+    const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                        : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                    : GTK_FILE_CHOOSER_ACTION_OPEN;
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(title ? title->c_str() : nullptr, runtime_->window(), action, nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+    gtk_file_chooser_set_select_multiple(chooser, multiple);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    // GTK would otherwise replace an existing file without asking.
+    if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    for (GtkFileFilter* filter : filters) gtk_file_chooser_add_filter(chooser, filter);
+    if (default_path && !default_path->empty()) start_at(chooser, save, *default_path);
+
+    g_signal_connect_data(dialog, "response", G_CALLBACK(chooser_answered),
+                          new PendingChooser{reply, &runtime_->file_scope(), multiple},
+                          [](gpointer data, GClosure*) { delete static_cast<PendingChooser*>(data); },
+                          GConnectFlags{});
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  }
+
+  // A bare name only fills the name field; a path also opens its folder.
+  static void start_at(GtkFileChooser* chooser, bool save, const std::string& path) {
+    gchar* base = g_path_get_basename(path.c_str());
+    if (g_path_is_absolute(path.c_str())) {
+      gchar* folder = g_path_get_dirname(path.c_str());
+      if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
+        gtk_file_chooser_set_current_folder(chooser, path.c_str());
+      } else if (!save && g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
+        gtk_file_chooser_set_filename(chooser, path.c_str());
+      } else {
+        gtk_file_chooser_set_current_folder(chooser, folder);
+        if (save) gtk_file_chooser_set_current_name(chooser, base);
+      }
+      g_free(folder);
+    } else if (save) {
+      gtk_file_chooser_set_current_name(chooser, base);
+    }
+    g_free(base);
+  }
+
+  void show_box(std::string_view command, const Arguments& args, const Reply& reply) {
+    const bool question = command != "message";
+    const std::string message = args.text("message").value_or("");
+    const std::optional<std::string> title = args.text("title");
+    const GtkMessageType type = message_type(args, question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO);
+    const std::optional<std::string> ok_label = question ? args.text("okLabel") : std::nullopt;
+    const std::optional<std::string> cancel_label = question ? args.text("cancelLabel") : std::nullopt;
+
+    const bool labelled = ok_label || cancel_label;
+    const bool yes_no = command == "ask";
+    const GtkButtonsType buttons = !question  ? GTK_BUTTONS_OK
+                                   : labelled ? GTK_BUTTONS_NONE
+                                   : yes_no   ? GTK_BUTTONS_YES_NO
+                                              : GTK_BUTTONS_OK_CANCEL;
+    GtkWidget* widget = gtk_message_dialog_new(
+        runtime_->window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+        buttons, "%s", message.c_str());
+    GtkDialog* dialog = GTK_DIALOG(widget);
+    if (title) gtk_window_set_title(GTK_WINDOW(widget), title->c_str());
+    const GtkResponseType yes = yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
+    if (labelled) {
+      const std::string no_text = cancel_label ? literal_label(*cancel_label)
+                                               : std::string(toolkit_label(yes_no ? "_No" : "_Cancel"));
+      const std::string yes_text = ok_label ? literal_label(*ok_label)
+                                            : std::string(toolkit_label(yes_no ? "_Yes" : "_OK"));
+      gtk_dialog_add_button(dialog, no_text.c_str(), yes_no ? GTK_RESPONSE_NO : GTK_RESPONSE_CANCEL);
+      gtk_dialog_add_button(dialog, yes_text.c_str(), yes);
+    }
+    if (question) gtk_dialog_set_default_response(dialog, yes);
+
+    // The notify frees the state when the box goes, answered or destroyed
+    // with the window.
+    g_signal_connect_data(widget, "response", G_CALLBACK(message_answered), new PendingMessage{reply, question},
+                          [](gpointer data, GClosure*) { delete static_cast<PendingMessage*>(data); },
+                          GConnectFlags{});
+    gtk_widget_show(widget);
+  }
+
+  ShellRuntime* runtime_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_dialog_service() { return std::make_unique<DialogService>(); }
 
 }  // namespace quorvell::shell

@@ -1,8 +1,200 @@
-#include "shell/services/pending_service.h"
+// Whole-file reads and writes for the page, within the file scope. The page
+// sends and receives the bytes as standard Base64.
+
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "shell/file_scope.h"
 #include "shell/services/registered_services.h"
+#include "shell/shell_runtime.h"
 
 namespace quorvell::shell {
 
-std::unique_ptr<Service> make_fs_service() { return std::make_unique<PendingService>("fs"); }
+namespace {
+
+std::string system_error(int code) {
+  return std::string(g_strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+// The file descriptor, closed when it goes out of scope.
+struct Descriptor {
+  explicit Descriptor(int value) : fd(value) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd >= 0) close(fd);
+  }
+  int fd;
+};
+
+std::expected<std::string, std::string> read_whole_file(const std::string& path) {
+  // No-follow: the path is already resolved, so a link here appeared after
+  // the scope check. Non-blocking, so that a FIFO cannot stall the window.
+  Descriptor file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (file.fd < 0) return std::unexpected(system_error(errno));
+  struct stat info;
+  if (fstat(file.fd, &info) != 0) return std::unexpected(system_error(errno));
+  if (S_ISDIR(info.st_mode)) return std::unexpected(system_error(EISDIR));
+  if (!S_ISREG(info.st_mode)) return std::unexpected("not a regular file: " + path);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(file.fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::unexpected(system_error(errno));
+    if (got == 0) return bytes;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+std::optional<std::string> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return system_error(errno);
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return std::nullopt;
+}
+
+// Writes a temporary file next to the target and renames it over the target:
+// a full disk or a crash leaves the old file whole, never a part of the new
+// one. The rename replaces a link at the target rather than following it.
+std::optional<std::string> replace_whole_file(const std::string& path, std::string_view bytes) {
+  // A directory is refused before anything is made beside it: beside the
+  // home directory is outside the scope.
+  struct stat existing;
+  const bool exists = lstat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return system_error(EISDIR);
+  const std::size_t slash = path.rfind('/');
+  std::string temporary = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".XXXXXX";
+  // Created with the usual mode (0666 less the umask), as a new file would be.
+  Descriptor file(g_mkstemp_full(temporary.data(), O_RDWR | O_CLOEXEC, 0666));
+  if (file.fd < 0) return system_error(errno);
+  const auto discard = [&](std::string error) {
+    unlink(temporary.c_str());
+    return std::optional<std::string>(std::move(error));
+  };
+  // A replaced file keeps its permissions.
+  if (exists && S_ISREG(existing.st_mode) && fchmod(file.fd, existing.st_mode & 07777) != 0) {
+    return discard(system_error(errno));
+  }
+  if (std::optional<std::string> error = write_all(file.fd, bytes)) return discard(std::move(*error));
+  if (fsync(file.fd) != 0) return discard(system_error(errno));
+  const int fd = file.fd;
+  file.fd = -1;
+  if (close(fd) != 0) return discard(system_error(errno));
+  if (rename(temporary.c_str(), path.c_str()) != 0) return discard(system_error(errno));
+  return std::nullopt;
+}
+
+bool is_base64(std::string_view text) {
+  if (text.size() % 4 != 0) return false;
+  const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
+  for (std::size_t i = 0; i < text.size() - padding; ++i) {
+    const char c = text[i];
+    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                          c == '/';
+    if (!alphabet) return false;
+  }
+  return true;
+}
+
+std::string invalid_argument(std::string_view key, std::string_view command, std::string_view text) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(text);
+}
+
+// The string under `key` of the call's argument object, or the failure text.
+std::expected<std::string, std::string> string_argument(const nlohmann::json& arguments, std::string_view key,
+                                                        std::string_view command) {
+  const auto found = arguments.find(key);
+  if (found == arguments.end()) {
+    return std::unexpected(invalid_argument(
+        key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
+  }
+  if (!found->is_string()) {
+    return std::unexpected(
+        invalid_argument(key, command, "invalid type: " + std::string(found->type_name()) + ", expected a string"));
+  }
+  return found->get<std::string>();
+}
+
+class FsService final : public Service {
+ public:
+  std::string_view name() const override { return "fs"; }
+
+  void attach(ShellRuntime& runtime) override { scope_ = &runtime.file_scope(); }
+
+  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override {
+    const bool reading = command == "read_file" || command == "read_text_file";
+    const bool writing = command == "write_file" || command == "write_text_file";
+    if (!reading && !writing) return false;
+
+    const nlohmann::json arguments = nlohmann::json::parse(call.arguments_json, nullptr, /*allow_exceptions=*/false);
+    if (!arguments.is_object()) {
+      reply.fail("invalid args for command `" + std::string(command) + "`: not a JSON object");
+      return true;
+    }
+    const std::expected<std::string, std::string> path = string_argument(arguments, "path", command);
+    if (!path) {
+      reply.fail(path.error());
+      return true;
+    }
+    const std::optional<std::string> resolved = scope_ ? scope_->resolve(*path) : std::nullopt;
+    if (!resolved) {
+      reply.fail("forbidden path: " + *path);
+      return true;
+    }
+
+    if (reading) {
+      const std::expected<std::string, std::string> bytes = read_whole_file(*resolved);
+      if (!bytes) {
+        reply.fail(bytes.error());
+        return true;
+      }
+      gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
+      reply.succeed(json_string(encoded));
+      g_free(encoded);
+      return true;
+    }
+
+    const std::expected<std::string, std::string> data = string_argument(arguments, "data", command);
+    if (!data) {
+      reply.fail(data.error());
+      return true;
+    }
+    if (!is_base64(*data)) {
+      reply.fail(invalid_argument("data", command, "not standard Base64"));
+      return true;
+    }
+    gsize length = 0;
+    guchar* decoded = g_base64_decode(data->c_str(), &length);
+    const std::optional<std::string> error =
+        replace_whole_file(*resolved, std::string_view(reinterpret_cast<const char*>(decoded), length));
+    g_free(decoded);
+    if (error) {
+      reply.fail(*error);
+    } else {
+      reply.succeed("null");
+    }
+    return true;
+  }
+
+ private:
+  FileScope* scope_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_fs_service() { return std::make_unique<FsService>(); }
 
 }  // namespace quorvell::shell

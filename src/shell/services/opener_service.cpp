@@ -1,8 +1,141 @@
-#include "shell/services/pending_service.h"
+// The "opener" service: hands a URL to the system's handler for its scheme,
+// when the grant's opener scope allows it, and (optionally) the page script
+// that sends clicks on outside links here instead of navigating the page.
+
+#include <gtk/gtk.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "shell/application_context.h"
 #include "shell/services/registered_services.h"
 
 namespace quorvell::shell {
 
-std::unique_ptr<Service> make_opener_service(bool) { return std::make_unique<PendingService>("opener"); }
+namespace {
+
+// The link-click script: runs in the bubbling phase, so a page handler that
+// already took the click (preventDefault) keeps it.
+constexpr char link_click_script[] = R"JS((() => {
+  const ipc = window.__QUORVELL_IPC__;
+  const outside = new Set(["http:", "https:", "mailto:", "tel:"]);
+  window.addEventListener("click", (e) => {
+    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
+    const a = e.composedPath().find((node) => node instanceof Element && node.localName === "a");
+    if (!a || !a.href || !(a.target === "_blank" || e.ctrlKey || e.shiftKey)) return;
+    let u;
+    try {
+      u = new URL(a.href);
+    } catch {
+      return;
+    }
+    if (!outside.has(u.protocol)) return;
+    e.preventDefault();
+    ipc.invoke("opener|open_url", { url: u.href }).catch((error) => console.error("open link:", error));
+  });
+})();
+)JS";
+
+// One pattern of the opener scope ("https://*", "mailto:*").
+struct ScopeRule {
+  std::string scheme;  // lower case
+  GlobPattern pattern;
+  bool needs_host;  // the pattern names an authority ("scheme://")
+};
+
+std::string lower(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) c = g_ascii_tolower(c);
+  return result;
+}
+
+class OpenerService final : public Service {
+ public:
+  explicit OpenerService(bool open_links_on_click) : open_links_on_click_(open_links_on_click) {}
+
+  std::string_view name() const override { return "opener"; }
+
+  std::expected<void, std::string> setup(const ApplicationContext& context) override {
+    for (const std::string& pattern : context.permissions.opener_scope().allowed) {
+      gchar* scheme = g_uri_parse_scheme(pattern.c_str());
+      if (!scheme) return std::unexpected("opener scope pattern without a scheme: " + pattern);
+      const std::string name = lower(scheme);
+      g_free(scheme);
+      rules_.push_back({name, GlobPattern(name + pattern.substr(name.size())),
+                        std::string_view(pattern).substr(name.size()).starts_with("://")});
+    }
+    return {};
+  }
+
+  std::string page_script() const override { return open_links_on_click_ ? link_click_script : ""; }
+
+  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override {
+    if (command != "open_url") return false;
+    const nlohmann::json args = nlohmann::json::parse(call.arguments_json, nullptr, false);
+    if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) {
+      reply.fail("invalid args `url` for command `open_url`: expected a string");
+      return true;
+    }
+    open(args["url"].get<std::string>(), reply);
+    return true;
+  }
+
+ private:
+  void open(const std::string& url, const Reply& reply) const {
+    // The scope is matched on the URL as parsed and written out again, and
+    // exactly that text is launched: what was checked is what is opened.
+    GError* error = nullptr;
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, &error);
+    if (!uri) {
+      g_error_free(error);
+      reply.fail("not a valid URL: " + url);
+      return;
+    }
+    gchar* text = g_uri_to_string(uri);
+    const std::string normalised = text;
+    const std::string scheme = lower(g_uri_get_scheme(uri));
+    const char* host = g_uri_get_host(uri);
+    const bool has_host = host && *host;
+    g_free(text);
+    g_uri_unref(uri);
+
+    bool allowed = false;
+    for (const ScopeRule& rule : rules_) {
+      allowed = allowed || (rule.scheme == scheme && (!rule.needs_host || has_host) && rule.pattern.matches(normalised));
+    }
+    if (!allowed) {
+      reply.fail("not allowed to open: " + url);
+      return;
+    }
+
+    // GIO starts the handler from its desktop entry with an argument vector,
+    // never through a shell.
+    GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+    g_app_info_launch_default_for_uri_async(
+        normalised.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          const std::unique_ptr<Reply> pending(static_cast<Reply*>(data));
+          GError* failure = nullptr;
+          if (g_app_info_launch_default_for_uri_finish(result, &failure)) {
+            pending->succeed("null");
+          } else {
+            pending->fail(failure->message);
+            g_error_free(failure);
+          }
+        },
+        new Reply(reply));
+    g_object_unref(launch);
+  }
+
+  bool open_links_on_click_;
+  std::vector<ScopeRule> rules_;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_opener_service(bool open_links_on_click) {
+  return std::make_unique<OpenerService>(open_links_on_click);
+}
 
 }  // namespace quorvell::shell

@@ -1,8 +1,117 @@
-#include "shell/services/pending_service.h"
+// Ending the program and starting it again (after an update is installed).
+
+#include <glib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "shell/services/registered_services.h"
+#include "shell/shell_runtime.h"
 
 namespace quorvell::shell {
 
-std::unique_ptr<Service> make_process_service() { return std::make_unique<PendingService>("process"); }
+namespace {
+
+std::string executable_path() {
+  std::string path(PATH_MAX, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+  path.resize(static_cast<std::size_t>(length));
+  return path;
+}
+
+std::vector<std::string> argument_vector() {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  std::vector<std::string> arguments;
+  if (!g_file_get_contents("/proc/self/cmdline", &contents, &length, nullptr)) return arguments;
+  // Each argument ends with a NUL.
+  std::string_view rest(contents, length);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\0');
+    arguments.emplace_back(rest.substr(0, end));
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  g_free(contents);
+  return arguments;
+}
+
+class ProcessService final : public Service {
+ public:
+  // Recorded now, before anything can replace the executable: an installed
+  // update renames the new program over it, after which /proc/self/exe names
+  // a deleted file.
+  ProcessService() : executable_(executable_path()), arguments_(argument_vector()) {}
+
+  std::string_view name() const override { return "process"; }
+
+  void attach(ShellRuntime& runtime) override { runtime_ = &runtime; }
+
+  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override {
+    if (command == "restart") {
+      start_again();
+      end(0, reply);
+      return true;
+    }
+    if (command == "exit") {
+      const nlohmann::json arguments = nlohmann::json::parse(call.arguments_json, nullptr, /*allow_exceptions=*/false);
+      const nlohmann::json* code = arguments.is_object() && arguments.contains("code") ? &arguments["code"] : nullptr;
+      if (!code || !code->is_number_integer() || code->get<long long>() < std::numeric_limits<int>::min() ||
+          code->get<long long>() > std::numeric_limits<int>::max()) {
+        reply.fail("invalid args `code` for command `exit`: expected an integer");
+        return true;
+      }
+      end(code->get<int>(), reply);
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  // Same program, same arguments, same environment, working directory and
+  // standard streams; no shell in between. A failure is reported and the
+  // process ends all the same.
+  void start_again() const {
+    if (executable_.empty() || arguments_.empty()) {
+      std::fputs("process restart: the program's path or arguments are unknown\n", stderr);
+      return;
+    }
+    // The file to run first, then the argument vector as it was (with its
+    // own first element).
+    std::vector<gchar*> argv;
+    argv.push_back(const_cast<gchar*>(executable_.c_str()));
+    for (const std::string& argument : arguments_) argv.push_back(const_cast<gchar*>(argument.c_str()));
+    argv.push_back(nullptr);
+    GError* error = nullptr;
+    const auto flags = static_cast<GSpawnFlags>(G_SPAWN_FILE_AND_ARGV_ZERO | G_SPAWN_CHILD_INHERITS_STDIN);
+    if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, nullptr, &error)) {
+      std::fprintf(stderr, "process restart: %s\n", error->message);
+      g_error_free(error);
+    }
+  }
+
+  // The call is never answered, not even by the failure that a dropped
+  // reply sends: the page goes away with the process. So the reply is kept
+  // for the rest of the process, on purpose.
+  void end(int code, const Reply& reply) {
+    static_cast<void>(new Reply(reply));
+    if (runtime_) runtime_->quit(code);
+  }
+
+  std::string executable_;
+  std::vector<std::string> arguments_;
+  ShellRuntime* runtime_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Service> make_process_service() { return std::make_unique<ProcessService>(); }
 
 }  // namespace quorvell::shell

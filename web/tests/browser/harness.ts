@@ -3,7 +3,7 @@
 // evaluator and can hold answers back so tests decide their order.
 
 import { chromium, type Browser, type Page } from 'playwright-core';
-import { preview, type PreviewServer } from 'vite';
+import { createServer, preview, type PreviewServer } from 'vite';
 
 const webRoot = new URL('../../', import.meta.url).pathname;
 
@@ -49,6 +49,30 @@ export async function startHarness(): Promise<PageHarness> {
   };
 }
 
+/**
+ * Serves the page's sources with pages of their own (tests/browser/fixtures/)
+ * that put the page's components under owners the app does not have.
+ */
+export async function startFixtureServer(): Promise<{
+  url(name: string): string;
+  close(): Promise<void>;
+}> {
+  const server = await createServer({
+    root: webRoot,
+    logLevel: 'silent',
+    server: { host: '127.0.0.1', port: 0, strictPort: false, hmr: false },
+    // Found up front, so that no dependency discovered late reloads a page under test.
+    optimizeDeps: { entries: ['tests/browser/fixtures/*.html'] },
+  });
+  await server.listen();
+  const address = server.httpServer?.address();
+  if (!address || typeof address === 'string') throw new Error('fixture server has no port');
+  return {
+    url: (name) => `http://127.0.0.1:${address.port}/tests/browser/fixtures/${name}`,
+    close: () => server.close(),
+  };
+}
+
 /** One `evaluate_notebook` call as the fake host saw it. */
 export interface RecordedCall {
   cmd: string;
@@ -65,6 +89,8 @@ declare global {
       hold: boolean;
       held: (() => void)[];
       lastKeyAt: number;
+      /** When set, answers every call in place of the canned evaluator. */
+      reply?: (args: RecordedCall['args']) => unknown;
     };
   }
 }
@@ -78,6 +104,8 @@ function installFakeHost() {
   function cannedReply(document: string) {
     const lines = document === '' ? [] : document.split('\n');
     if (lines.some((line) => line.trim() === 'FAIL')) return refusal;
+    // Each line knows the names assigned above it, as the engine reports them.
+    const known: string[] = [];
     return {
       lines: lines.map((source, id) => {
         const assignment = /^\s*([A-Za-z_]\w*)\s*=\s*(\S+)\s*$/.exec(source);
@@ -91,6 +119,8 @@ function installFakeHost() {
               : number
                 ? { type: 'expression' }
                 : { type: 'error' };
+        const availableVariables = [...known];
+        if (assignment && !known.includes(assignment[1]!)) known.push(assignment[1]!);
         return {
           id,
           lineNumber: id + 1,
@@ -98,7 +128,7 @@ function installFakeHost() {
           kind,
           resultText: assignment ? assignment[2] : number ? number[1] : null,
           message: kind.type === 'error' ? (word ? word[0] : 'Invalid') : null,
-          availableVariables: [],
+          availableVariables,
         };
       }),
     };
@@ -113,9 +143,15 @@ function installFakeHost() {
     value: {
       invoke(cmd: string, args: RecordedCall['args']) {
         host.calls.push({ cmd, args, at: performance.now() });
+        // The reply is made now, so that releasing a held answer costs only its delivery.
+        const reply =
+          cmd !== 'evaluate_notebook'
+            ? null
+            : host.reply
+              ? host.reply(args)
+              : cannedReply(args.document);
         return new Promise((resolve, reject) => {
           const answer = () => {
-            const reply = cmd === 'evaluate_notebook' ? cannedReply(args.document) : null;
             // The shell fails with plain strings, not Error objects.
             // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
             if (reply === refusal) reject(reply);
@@ -133,17 +169,17 @@ function installFakeHost() {
 
 export async function openPage(
   harness: PageHarness,
-  options: { desktopHost: boolean } = { desktopHost: true },
+  options: { desktopHost?: boolean; permissions?: string[]; url?: string } = {},
 ): Promise<Page> {
-  const page = await harness.browser.newPage();
-  if (options.desktopHost) await page.addInitScript(installFakeHost);
-  await loadPage(harness, page);
+  const page = await harness.browser.newPage({ permissions: options.permissions ?? [] });
+  if (options.desktopHost ?? true) await page.addInitScript(installFakeHost);
+  await loadPage(harness, page, options.url);
   return page;
 }
 
 /** Loads the page afresh (a new fake host too): cheaper than a new browser page. */
-export async function loadPage(harness: PageHarness, page: Page): Promise<void> {
-  await page.goto(harness.baseUrl);
+export async function loadPage(harness: PageHarness, page: Page, url?: string): Promise<void> {
+  await page.goto(url ?? harness.baseUrl);
   await page.locator('.cm-content').waitFor();
 }
 
@@ -152,3 +188,21 @@ export const calls = (page: Page) => page.evaluate(() => window.__fakeHost.calls
 /** The result column's cells, top to bottom. */
 export const resultCells = (page: Page) =>
   page.locator('.cm-notebookResultGutterCell').allTextContents();
+
+/**
+ * Replaces the editor's text by `text` the way a paste does (one
+ * transaction, cursor at the end), far faster than typing it.
+ */
+export async function pasteText(page: Page, text: string): Promise<void> {
+  await page.locator('.cm-content').focus();
+  await page.keyboard.press('Control+A');
+  await page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    document
+      .querySelector('.cm-content')!
+      .dispatchEvent(
+        new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }),
+      );
+  }, text);
+}

@@ -1,0 +1,426 @@
+#include "shell/services/menu_service.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/shell_runtime.h"
+
+namespace quorvell::shell {
+
+namespace {
+
+using nlohmann::json;
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return g_ascii_tolower(x) == g_ascii_tolower(y);
+         });
+}
+
+std::optional<GdkModifierType> modifier_named(std::string_view name) {
+  static constexpr std::pair<std::string_view, GdkModifierType> modifiers[] = {
+      {"CmdOrCtrl", GDK_CONTROL_MASK}, {"CommandOrControl", GDK_CONTROL_MASK},
+      {"Ctrl", GDK_CONTROL_MASK},      {"Control", GDK_CONTROL_MASK},
+      {"Shift", GDK_SHIFT_MASK},       {"Alt", GDK_MOD1_MASK},
+      {"Option", GDK_MOD1_MASK},       {"Super", GDK_SUPER_MASK},
+      {"Cmd", GDK_SUPER_MASK},         {"Command", GDK_SUPER_MASK},
+      {"Meta", GDK_SUPER_MASK},
+  };
+  for (const auto& [text, mask] : modifiers) {
+    if (equal_ignoring_case(name, text)) return mask;
+  }
+  return std::nullopt;
+}
+
+guint key_named(std::string_view name) {
+  static constexpr std::pair<std::string_view, guint> keys[] = {
+      {"Plus", GDK_KEY_plus},         {"Space", GDK_KEY_space},       {"Tab", GDK_KEY_Tab},
+      {"Enter", GDK_KEY_Return},      {"Return", GDK_KEY_Return},     {"Escape", GDK_KEY_Escape},
+      {"Esc", GDK_KEY_Escape},        {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete},
+      {"Insert", GDK_KEY_Insert},     {"Home", GDK_KEY_Home},         {"End", GDK_KEY_End},
+      {"PageUp", GDK_KEY_Page_Up},    {"PageDown", GDK_KEY_Page_Down}, {"Up", GDK_KEY_Up},
+      {"Down", GDK_KEY_Down},         {"Left", GDK_KEY_Left},         {"Right", GDK_KEY_Right},
+  };
+  for (const auto& [text, key] : keys) {
+    if (equal_ignoring_case(name, text)) return key;
+  }
+  if (name.size() >= 2 && name.size() <= 3 && (name[0] == 'F' || name[0] == 'f')) {
+    int number = 0;
+    for (const char digit : name.substr(1)) {
+      if (!g_ascii_isdigit(digit)) return 0;
+      number = number * 10 + (digit - '0');
+    }
+    if (number >= 1 && number <= 24) return GDK_KEY_F1 + static_cast<guint>(number - 1);
+    return 0;
+  }
+  // One printable character: its key, lower case, as GTK matches accelerators.
+  if (name.empty() || !g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) ||
+      g_utf8_strlen(name.data(), static_cast<gssize>(name.size())) != 1) {
+    return 0;
+  }
+  const gunichar c = g_utf8_get_char(name.data());
+  return g_unichar_isgraph(c) ? gdk_unicode_to_keyval(g_unichar_tolower(c)) : 0;
+}
+
+struct PredefinedInfo {
+  std::string_view name;
+  PredefinedItem item;
+  const char* label;
+  Accelerator accelerator;
+  const char* editing_command;  // run in the web view; null for the others
+};
+
+constexpr Accelerator control(guint key) { return {key, GDK_CONTROL_MASK}; }
+
+constexpr std::array<PredefinedInfo, 8> predefined_items{{
+    {"Separator", PredefinedItem::separator, nullptr, {}, nullptr},
+    {"Quit", PredefinedItem::quit, "Quit", control(GDK_KEY_q), nullptr},
+    {"Undo", PredefinedItem::undo, "Undo", control(GDK_KEY_z), WEBKIT_EDITING_COMMAND_UNDO},
+    {"Redo", PredefinedItem::redo, "Redo", control(GDK_KEY_y), WEBKIT_EDITING_COMMAND_REDO},
+    {"Cut", PredefinedItem::cut, "Cut", control(GDK_KEY_x), WEBKIT_EDITING_COMMAND_CUT},
+    {"Copy", PredefinedItem::copy, "Copy", control(GDK_KEY_c), WEBKIT_EDITING_COMMAND_COPY},
+    {"Paste", PredefinedItem::paste, "Paste", control(GDK_KEY_v), WEBKIT_EDITING_COMMAND_PASTE},
+    {"SelectAll", PredefinedItem::select_all, "Select All", control(GDK_KEY_a), WEBKIT_EDITING_COMMAND_SELECT_ALL},
+}};
+
+const PredefinedInfo& info_of(PredefinedItem item) {
+  return *std::find_if(predefined_items.begin(), predefined_items.end(),
+                       [item](const PredefinedInfo& info) { return info.item == item; });
+}
+
+std::optional<MenuKind> kind_named(std::string_view name) {
+  if (name == "MenuItem") return MenuKind::item;
+  if (name == "Predefined") return MenuKind::predefined;
+  if (name == "Submenu") return MenuKind::submenu;
+  if (name == "Menu") return MenuKind::menu;
+  return std::nullopt;
+}
+
+std::string invalid(std::string_view command, std::string_view key, std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `menu|" + std::string(command) + "`: " +
+         std::string(reason);
+}
+
+// The text of `object[key]`: none when absent or null, an error when of another type.
+std::expected<std::optional<std::string>, std::string> optional_string(const json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || found->is_null()) return std::optional<std::string>();
+  if (!found->is_string()) return std::unexpected(std::string("expected a string"));
+  return std::optional<std::string>(found->get<std::string>());
+}
+
+void show_accelerator(GtkWidget* item, Accelerator accelerator) {
+  if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item)); GTK_IS_ACCEL_LABEL(label)) {
+    gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), accelerator.key, accelerator.modifiers);
+  }
+}
+
+}  // namespace
+
+std::optional<Accelerator> parse_accelerator(std::string_view text) {
+  Accelerator accelerator;
+  std::string_view key_text;
+  // A trailing "++" names the plus key itself.
+  if (text.ends_with("++") || text == "+") {
+    key_text = "+";
+    text.remove_suffix(text == "+" ? 1 : 2);
+  } else {
+    const std::size_t last = text.rfind('+');
+    key_text = last == std::string_view::npos ? text : text.substr(last + 1);
+    text = last == std::string_view::npos ? std::string_view() : text.substr(0, last);
+  }
+  while (!text.empty()) {
+    const std::size_t bar = text.find('+');
+    const std::optional<GdkModifierType> modifier = modifier_named(text.substr(0, bar));
+    if (!modifier) return std::nullopt;
+    accelerator.modifiers = static_cast<GdkModifierType>(accelerator.modifiers | *modifier);
+    text = bar == std::string_view::npos ? std::string_view() : text.substr(bar + 1);
+    if (bar != std::string_view::npos && text.empty()) return std::nullopt;
+  }
+  accelerator.key = key_named(key_text);
+  if (accelerator.key == 0) return std::nullopt;
+  return accelerator;
+}
+
+struct MenuService::Popup {
+  MenuService* service;
+  GtkWidget* menu;
+  Reply reply;
+  gulong hide_handler = 0;
+};
+
+MenuService::~MenuService() {
+  if (open_popup_) {
+    g_signal_handler_disconnect(open_popup_->menu, open_popup_->hide_handler);
+    gtk_widget_destroy(open_popup_->menu);
+    delete open_popup_;  // its dropped reply answers with a failure
+  }
+  remove_app_menu();
+}
+
+bool MenuService::handle(std::string_view command, const CommandCall& call, const Reply& reply) {
+  if (command == "new") {
+    create(call, reply);
+  } else if (command == "set_as_app_menu") {
+    set_as_app_menu(call, reply);
+  } else if (command == "popup") {
+    popup(call, reply);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void MenuService::create(const CommandCall& call, const Reply& reply) {
+  const json args = json::parse(call.arguments_json, nullptr, false);
+  if (!args.is_object()) return reply.fail(invalid("new", "args", "expected an object"));
+  const auto kind_field = args.find("kind");
+  const std::optional<MenuKind> kind =
+      kind_field != args.end() && kind_field->is_string() ? kind_named(kind_field->get<std::string>()) : std::nullopt;
+  if (!kind) return reply.fail(invalid("new", "kind", "expected MenuItem, Predefined, Submenu or Menu"));
+  const auto options_field = args.find("options");
+  if (options_field == args.end() || !options_field->is_object()) {
+    return reply.fail(invalid("new", "options", "expected an object"));
+  }
+  const json& options = *options_field;
+
+  auto record = std::make_shared<MenuRecord>();
+  record->kind = *kind;
+  if (*kind == MenuKind::item || *kind == MenuKind::submenu) {
+    const auto text = optional_string(options, "text");
+    if (!text || !*text) return reply.fail(invalid("new", "options.text", "expected a string"));
+    record->text = **text;
+  }
+  if (*kind == MenuKind::item) {
+    const auto id = optional_string(options, "id");
+    if (!id) return reply.fail(invalid("new", "options.id", id.error()));
+    if (*id) record->id = **id;
+    const auto accelerator = optional_string(options, "accelerator");
+    if (!accelerator) return reply.fail(invalid("new", "options.accelerator", accelerator.error()));
+    if (*accelerator) {
+      record->accelerator = parse_accelerator(**accelerator);
+      if (!record->accelerator) {
+        return reply.fail(invalid("new", "options.accelerator", "cannot read `" + **accelerator + "`"));
+      }
+    }
+    if (const auto enabled = options.find("enabled"); enabled != options.end() && !enabled->is_null()) {
+      if (!enabled->is_boolean()) return reply.fail(invalid("new", "options.enabled", "expected a boolean"));
+      record->enabled = enabled->get<bool>();
+    }
+    if (const auto handler = args.find("handler"); handler != args.end() && !handler->is_null()) {
+      const auto channel = handler->is_object() ? handler->find("__channel__") : handler->end();
+      if (channel == handler->end() || !channel->is_number_unsigned()) {
+        return reply.fail(invalid("new", "handler", "expected a channel"));
+      }
+      record->channel = channel->get<std::uint64_t>();
+    }
+  } else if (*kind == MenuKind::predefined) {
+    const auto item = optional_string(options, "item");
+    const auto info = item && *item ? std::find_if(predefined_items.begin(), predefined_items.end(),
+                                                   [&](const PredefinedInfo& i) { return i.name == **item; })
+                                    : predefined_items.end();
+    if (info == predefined_items.end()) return reply.fail(invalid("new", "options.item", "no such predefined item"));
+    record->predefined = info->item;
+  } else {
+    const auto items = options.find("items");
+    if (items == options.end() || !items->is_array()) {
+      return reply.fail(invalid("new", "options.items", "expected a list of [rid, kind]"));
+    }
+    for (const json& entry : *items) {
+      const bool pair = entry.is_array() && entry.size() == 2 && entry[1].is_string();
+      const std::optional<Rid> rid = pair ? rid_from_json(entry[0]) : std::nullopt;
+      if (!rid) return reply.fail(invalid("new", "options.items", "expected a list of [rid, kind]"));
+      std::shared_ptr<const MenuRecord> held = table_->find<MenuRecord>(*rid);
+      if (!held) return reply.fail("no menu record with rid " + std::to_string(*rid));
+      if (kind_named(entry[1].get<std::string>()) != held->kind) {
+        return reply.fail("the menu record with rid " + std::to_string(*rid) + " is not a " +
+                          entry[1].get<std::string>());
+      }
+      if (held->kind == MenuKind::menu) return reply.fail("a Menu cannot be an entry of another menu");
+      record->entries.push_back(std::move(held));
+    }
+  }
+  // Records the page gives no id of its own get one that no page id uses.
+  if (record->id.empty()) record->id = "__quorvell_menu_" + std::to_string(++generated_ids_);
+  const std::string id = record->id;
+  const Rid rid = table_->add(std::move(record));
+  reply.succeed(json::array({rid, id}).dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+GtkWidget* MenuService::build_entry(const MenuRecord& record, GtkAccelGroup* bound) {
+  if (record.kind == MenuKind::predefined) {
+    const PredefinedInfo& info = info_of(record.predefined);
+    if (!info.label) return gtk_separator_menu_item_new();
+    GtkWidget* item = gtk_menu_item_new_with_label(info.label);
+    // The edit keys stay with the page's editor: shown, never bound.
+    if (bound && record.predefined == PredefinedItem::quit) {
+      gtk_widget_add_accelerator(item, "activate", bound, info.accelerator.key, info.accelerator.modifiers,
+                                 GTK_ACCEL_VISIBLE);
+    } else {
+      show_accelerator(item, info.accelerator);
+    }
+    struct Action {
+      MenuService* service;
+      PredefinedItem item;
+    };
+    g_signal_connect_data(
+        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+          const auto& action = *static_cast<Action*>(data);
+          ShellRuntime& runtime = *action.service->runtime_;
+          if (action.item == PredefinedItem::quit) {
+            runtime.quit(0);
+          } else {
+            webkit_web_view_execute_editing_command(runtime.web_view(), info_of(action.item).editing_command);
+          }
+        }),
+        new Action{this, record.predefined}, [](gpointer data, GClosure*) { delete static_cast<Action*>(data); },
+        GConnectFlags{});
+    return item;
+  }
+
+  GtkWidget* item = gtk_menu_item_new_with_label(record.text.c_str());
+  if (record.kind == MenuKind::submenu) {
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build_menu(record, bound));
+    return item;
+  }
+  gtk_widget_set_sensitive(item, record.enabled);
+  if (record.accelerator) {
+    if (bound) {
+      gtk_widget_add_accelerator(item, "activate", bound, record.accelerator->key, record.accelerator->modifiers,
+                                 GTK_ACCEL_VISIBLE);
+    } else {
+      show_accelerator(item, *record.accelerator);
+    }
+  }
+  if (record.channel) {
+    struct Action {
+      MenuService* service;
+      std::uint64_t channel;
+      std::string payload;
+    };
+    // The payload is JSON made here, never text pasted into a script.
+    std::string payload = json{{"id", record.id}}.dump(-1, ' ', false, json::error_handler_t::replace);
+    g_signal_connect_data(
+        item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+          const auto& action = *static_cast<Action*>(data);
+          action.service->runtime_->deliver_to_channel(action.channel, action.payload);
+        }),
+        new Action{this, *record.channel, std::move(payload)},
+        [](gpointer data, GClosure*) { delete static_cast<Action*>(data); }, GConnectFlags{});
+  }
+  return item;
+}
+
+GtkWidget* MenuService::build_menu(const MenuRecord& record, GtkAccelGroup* bound) {
+  GtkWidget* menu = gtk_menu_new();
+  for (const std::shared_ptr<const MenuRecord>& entry : record.entries) {
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_entry(*entry, bound));
+  }
+  gtk_widget_show_all(menu);
+  return menu;
+}
+
+void MenuService::remove_app_menu() {
+  if (bar_) {
+    g_object_remove_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
+    gtk_widget_destroy(bar_);
+    bar_ = nullptr;
+    // The window is alive while its bar is.
+    if (accelerators_) gtk_window_remove_accel_group(runtime_->window(), accelerators_);
+  }
+  if (accelerators_) g_object_unref(accelerators_);
+  accelerators_ = nullptr;
+}
+
+void MenuService::set_as_app_menu(const CommandCall& call, const Reply& reply) {
+  const json args = json::parse(call.arguments_json, nullptr, false);
+  const std::optional<Rid> rid =
+      args.is_object() && args.contains("rid") ? rid_from_json(args["rid"]) : std::nullopt;
+  if (!rid) return reply.fail(invalid("set_as_app_menu", "rid", "expected a resource id"));
+  const std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(*rid);
+  if (!record || record->kind != MenuKind::menu) return reply.fail("no Menu with rid " + std::to_string(*rid));
+  if (!runtime_) return reply.fail("the window is not ready");
+
+  remove_app_menu();
+  accelerators_ = gtk_accel_group_new();
+  gtk_window_add_accel_group(runtime_->window(), accelerators_);
+  bar_ = gtk_menu_bar_new();
+  for (const std::shared_ptr<const MenuRecord>& entry : record->entries) {
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar_), build_entry(*entry, accelerators_));
+  }
+  g_object_add_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
+  gtk_box_pack_start(runtime_->layout(), bar_, FALSE, FALSE, 0);
+  gtk_box_reorder_child(runtime_->layout(), bar_, 0);
+  gtk_widget_show_all(bar_);
+  reply.succeed("null");
+}
+
+void MenuService::popup(const CommandCall& call, const Reply& reply) {
+  const json args = json::parse(call.arguments_json, nullptr, false);
+  const std::optional<Rid> rid =
+      args.is_object() && args.contains("rid") ? rid_from_json(args["rid"]) : std::nullopt;
+  if (!rid) return reply.fail(invalid("popup", "rid", "expected a resource id"));
+  const std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(*rid);
+  const auto kind = args.find("kind");
+  const std::optional<MenuKind> asked =
+      kind != args.end() && kind->is_string() ? kind_named(kind->get<std::string>()) : std::nullopt;
+  if (!record || (record->kind != MenuKind::menu && record->kind != MenuKind::submenu) || asked != record->kind) {
+    return reply.fail("no Menu or Submenu with rid " + std::to_string(*rid) + " of that kind");
+  }
+  if (const auto window = args.find("window"); window != args.end() && *window != call.window_label) {
+    return reply.fail(invalid("popup", "window", "no such window"));
+  }
+  if (const auto at = args.find("at"); at != args.end() && !at->is_null()) {
+    return reply.fail(invalid("popup", "at", "only the pointer position (null) is supported"));
+  }
+  GdkWindow* target = runtime_ ? gtk_widget_get_window(GTK_WIDGET(runtime_->web_view())) : nullptr;
+  if (!target) return reply.fail("the window is not shown");
+
+  // One popup at a time: the one before ends (and answers) first.
+  if (open_popup_) gtk_menu_popdown(GTK_MENU(open_popup_->menu));
+
+  GtkWidget* menu = build_menu(*record, nullptr);
+  gtk_menu_attach_to_widget(GTK_MENU(menu), GTK_WIDGET(runtime_->web_view()), nullptr);
+  auto* popup = new Popup{this, menu, reply};
+  open_popup_ = popup;
+  popup->hide_handler = g_signal_connect(menu, "hide", G_CALLBACK(popup_hidden), popup);
+
+  // At the pointer inside the web view, held inside it when the pointer is elsewhere.
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(target)));
+  int x = 0, y = 0;
+  gdk_window_get_device_position(target, pointer, &x, &y, nullptr);
+  const GdkRectangle at{std::clamp(x, 0, std::max(0, gdk_window_get_width(target) - 1)),
+                        std::clamp(y, 0, std::max(0, gdk_window_get_height(target) - 1)), 1, 1};
+  // The page's call is no input event: GTK gets one that names only the
+  // pointer to grab with, as it would find on its own.
+  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+  trigger->button.window = GDK_WINDOW(g_object_ref(target));
+  trigger->button.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(trigger, pointer);
+  gtk_menu_popup_at_rect(GTK_MENU(menu), target, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+  gdk_event_free(trigger);
+  // A popup that could not be shown (no grab) ends at once.
+  if (open_popup_ == popup && !gtk_widget_get_visible(menu)) popup_hidden(menu, popup);
+}
+
+void MenuService::popup_hidden(GtkWidget*, gpointer data) {
+  auto* popup = static_cast<Popup*>(data);
+  g_signal_handler_disconnect(popup->menu, popup->hide_handler);
+  if (popup->service->open_popup_ == popup) popup->service->open_popup_ = nullptr;
+  // `hide` comes before the chosen item's `activate`: answering from an idle
+  // callback lets that item's message reach the page first.
+  g_idle_add(
+      [](gpointer data) {
+        auto* popup = static_cast<Popup*>(data);
+        popup->reply.succeed("null");
+        gtk_widget_destroy(popup->menu);
+        delete popup;
+        return G_SOURCE_REMOVE;
+      },
+      popup);
+}
+
+}  // namespace quorvell::shell

@@ -1,0 +1,319 @@
+// The dialog service in the real program under Xvfb: message and question
+// boxes and file choosers, answered with real key presses (xdotool).
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+// After gtest: X11's headers define None as a macro.
+#include <gdk/gdkx.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace quorvell::testing {
+namespace {
+
+// Starts a command in the page without waiting for it: the dialog it opens
+// has to be answered first.
+void start(const RunningApp& app, const std::string& command, const std::string& arguments) {
+  app.call("window.__settled = undefined; window.__QUORVELL_IPC__.invoke('" + command + "', " + arguments +
+           ").then((value) => { window.__settled = {value}; }, (error) => { window.__settled = {value: 'error: ' + "
+           "error}; }); return null");
+}
+
+// The JSON text of what the command answered, or "pending".
+std::string settled(const RunningApp& app) {
+  std::string answer = "\"pending\"";
+  app.spin_until([&] {
+    answer = app.call("return window.__settled ? window.__settled.value : 'pending'");
+    return answer != "\"pending\"";
+  });
+  return answer;
+}
+
+bool on_screen(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  return gtk_widget_get_mapped(GTK_WIDGET(window)) && gdk &&
+         !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
+// The first toplevel on screen that `wanted` accepts, or null after a while.
+GtkWindow* wait_for_window(const RunningApp& app, const std::function<bool(GtkWindow*)>& wanted) {
+  GtkWindow* found = nullptr;
+  app.spin_until([&] {
+    GList* all = gtk_window_list_toplevels();
+    for (GList* item = all; item && !found; item = item->next) {
+      auto* window = GTK_WINDOW(item->data);
+      if (window != app.window() && on_screen(window) && wanted(window)) found = window;
+    }
+    g_list_free(all);
+    return found != nullptr;
+  });
+  return found;
+}
+
+GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
+  return wait_for_window(app, [&](GtkWindow* window) {
+    const char* text = gtk_window_get_title(window);
+    return text && title == text;
+  });
+}
+
+// Runs xdotool with these arguments while the event loop keeps running;
+// its exit status.
+int xdotool(const RunningApp& app, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  GPid pid = 0;
+  GError* error = nullptr;
+  if (!g_spawn_async(nullptr, argv.data(), nullptr,
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+                     &pid, &error)) {
+    ADD_FAILURE() << "cannot start xdotool: " << error->message;
+    g_error_free(error);
+    return -1;
+  }
+  struct Exit {
+    bool done = false;
+    int status = 0;
+  } exit;
+  g_child_watch_add(
+      pid,
+      [](GPid child, gint status, gpointer data) {
+        auto& out = *static_cast<Exit*>(data);
+        out.status = status;
+        out.done = true;
+        g_spawn_close_pid(child);
+      },
+      &exit);
+  if (!app.spin_until([&] { return exit.done; })) {
+    ADD_FAILURE() << "xdotool " << arguments[1] << " did not end";
+    kill(pid, SIGKILL);
+    while (!exit.done) g_main_context_iteration(nullptr, TRUE);  // the watch still refers to `exit`
+    return -1;
+  }
+  return exit.status;
+}
+
+// Real key presses into `window`, one xdotool step after another, e.g.
+// {{"key", "ctrl+l"}, {"type", "/tmp/x"}}.
+void press(const RunningApp& app, GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {
+  ASSERT_NE(window, nullptr);
+  // No window manager: the dialog has to be given the keyboard focus.
+  const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))));
+  ASSERT_EQ(xdotool(app, {"windowfocus", "--sync", id}), 0);
+  for (const std::vector<std::string>& step : steps) ASSERT_EQ(xdotool(app, step), 0) << step.front();
+}
+
+std::string response_label(GtkWindow* dialog, std::initializer_list<GtkResponseType> responses) {
+  for (const GtkResponseType response : responses) {
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response)) {
+      return gtk_button_get_label(GTK_BUTTON(button));
+    }
+  }
+  return "(none)";
+}
+
+GtkMessageType message_type(GtkWindow* dialog) {
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  g_object_get(dialog, "message-type", &type, nullptr);
+  return type;
+}
+
+TEST(MessageBox, OneOkButtonClosedWithReturn) {
+  with_running_app([](RunningApp& app) {
+    start(app, "dialog|message", R"({message: "The file could not be read.", title: "Open failed", kind: "error"})");
+    GtkWindow* box = wait_for_titled(app, "Open failed");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(GTK_IS_MESSAGE_DIALOG(box));
+    EXPECT_TRUE(gtk_window_get_modal(box));
+    EXPECT_EQ(gtk_window_get_transient_for(box), app.window());
+    EXPECT_EQ(message_type(box), GTK_MESSAGE_ERROR);
+    EXPECT_EQ(response_label(box, {GTK_RESPONSE_OK}), "_OK");
+    EXPECT_EQ(response_label(box, {GTK_RESPONSE_CANCEL, GTK_RESPONSE_NO}), "(none)");
+    // The event loop runs while the box is open.
+    EXPECT_EQ(app.call("return window.__settled === undefined"), "true");
+
+    press(app, box, {{"key", "Return"}});
+    EXPECT_EQ(settled(app), "null");
+  });
+}
+
+TEST(QuestionBox, AnsweredWithAKey) {
+  struct Case {
+    const char* command;
+    const char* title;
+    const char* arguments;
+    const char* key;
+    const char* answer;
+    GtkMessageType type;
+    const char* yes_label;
+    const char* no_label;
+  };
+  const Case cases[] = {
+      {"dialog|ask", "Unsaved changes",
+       R"({message: 'Close "Untitled 1" with unsaved changes?', title: "Unsaved changes", kind: "warning",
+          okLabel: "Close tab", cancelLabel: "Cancel"})",
+       "Return", "true", GTK_MESSAGE_WARNING, "Close tab", "Cancel"},
+      {"dialog|ask", "Unsaved changes", R"({message: "Discard?", title: "Unsaved changes", kind: "warning", okLabel: "Close tab",
+          cancelLabel: "Cancel"})",
+       "Escape", "false", GTK_MESSAGE_WARNING, "Close tab", "Cancel"},
+      // Without labels: the toolkit's own Yes and No.
+      {"dialog|ask", "Update available", R"({message: "Version 9.9.9 is available.", title: "Update available", kind: "info"})",
+       "Return", "true", GTK_MESSAGE_INFO, "_Yes", "_No"},
+      {"dialog|confirm", "Confirm", R"({message: "Go on?", title: "Confirm"})", "Escape", "false", GTK_MESSAGE_QUESTION, "_OK",
+       "_Cancel"},
+      // A page label is shown as written, underscore included.
+      {"dialog|ask", "Labels", R"({message: "Keep?", title: "Labels", okLabel: "Keep_it"})", "Return", "true",
+       GTK_MESSAGE_QUESTION, "Keep__it", "_No"},
+  };
+  with_running_app([&](RunningApp& app) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.arguments);
+      start(app, c.command, c.arguments);
+      GtkWindow* box = wait_for_titled(app, c.title);
+      ASSERT_NE(box, nullptr);
+      EXPECT_TRUE(gtk_window_get_modal(box));
+      EXPECT_EQ(gtk_window_get_transient_for(box), app.window());
+      EXPECT_EQ(message_type(box), c.type);
+      EXPECT_EQ(response_label(box, {GTK_RESPONSE_YES, GTK_RESPONSE_OK}), c.yes_label);
+      EXPECT_EQ(response_label(box, {GTK_RESPONSE_NO, GTK_RESPONSE_CANCEL}), c.no_label);
+      press(app, box, {{"key", c.key}});
+      EXPECT_EQ(settled(app), c.answer);
+    }
+  });
+}
+
+TEST(QuestionBox, RefusesBadArguments) {
+  with_running_app([](RunningApp& app) {
+    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('dialog|ask', {message: 'x', kind: 'loud'})"),
+              R"("error: invalid args `kind` for command `ask`: expected \"info\", \"warning\" or \"error\"")");
+    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('dialog|message', {message: 7})"),
+              R"("error: invalid args `message` for command `message`: expected a string")");
+  });
+}
+
+// A directory outside the home directory, holding one notebook.
+struct PickableFile {
+  PickableFile() {
+    gchar* made = g_dir_make_tmp("quorvell-dialog-test-XXXXXX", nullptr);
+    directory = made;
+    g_free(made);
+    path = directory + "/picked.quor";
+    std::ofstream(path) << "x = 41\nx + 1\n";
+  }
+  ~PickableFile() {
+    std::remove(path.c_str());
+    g_rmdir(directory.c_str());
+  }
+  std::string directory, path;
+};
+
+constexpr char open_arguments[] =
+    R"({multiple: false, directory: false, filters: [{name: "Quorvell notebook", extensions: ["quor"]}],
+        title: "Open notebook"})";
+
+TEST(OpenDialog, PathTypedIntoTheChooserBecomesReadable) {
+  PickableFile file;
+  const std::string read = "return await window.__QUORVELL_IPC__.invoke('fs|read_file', {path: '" + file.path +
+                           "'}).then(() => 'read')";
+  with_running_app([&](RunningApp& app) {
+    // Outside the home directory: readable only once picked.
+    ASSERT_EQ(app.call(read), "\"error: forbidden path: " + file.path + "\"");
+    start(app, "dialog|open", open_arguments);
+    GtkWindow* chooser = wait_for_titled(app, "Open notebook");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(GTK_IS_FILE_CHOOSER(chooser));
+    EXPECT_TRUE(gtk_window_get_modal(chooser));
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)), GTK_FILE_CHOOSER_ACTION_OPEN);
+    GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_STREQ(gtk_file_filter_get_name(filter), "Quorvell notebook");
+
+    // The location entry takes typed text only once it is shown, and Return
+    // only once its completion has caught up.
+    press(app, chooser,
+          {{"key", "ctrl+l"}, {"sleep", "0.3"}, {"type", "--delay", "20", file.path},
+           {"sleep", "0.5"}, {"key", "Return"}});
+    EXPECT_EQ(settled(app), "\"" + file.path + "\"");
+    EXPECT_EQ(app.call(read), "\"read\"");
+  });
+}
+
+TEST(OpenDialog, EscapeCancels) {
+  with_running_app([](RunningApp& app) {
+    start(app, "dialog|open", open_arguments);
+    press(app, wait_for_titled(app, "Open notebook"), {{"key", "Escape"}});
+    EXPECT_EQ(settled(app), "null");
+  });
+}
+
+TEST(SaveDialog, AsksBeforeReplacingAFile) {
+  PickableFile file;
+  with_running_app([&](RunningApp& app) {
+    start(app, "dialog|save",
+          R"({filters: [{name: "Quorvell notebook", extensions: ["quor"]}], title: "Save notebook", defaultPath: ")" +
+              file.path + "\"}");
+    GtkWindow* chooser = wait_for_titled(app, "Save notebook");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(GTK_IS_FILE_CHOOSER(chooser));
+    EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(chooser)), GTK_FILE_CHOOSER_ACTION_SAVE);
+    EXPECT_TRUE(gtk_file_chooser_get_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser)));
+
+    // The name comes filled in from defaultPath: Return saves, which first
+    // asks whether to replace the existing file. The toolkit asks in a loop
+    // of its own, so the question is answered from a timer running in it.
+    struct Watch {
+      GtkWindow* chooser;
+      GtkWindow* question = nullptr;
+      guint source = 0;
+      int polls = 0;
+    } watch{chooser};
+    watch.source = g_timeout_add(50, [](gpointer data) -> gboolean {
+      auto& w = *static_cast<Watch*>(data);
+      GList* all = gtk_window_list_toplevels();
+      for (GList* item = all; item && !w.question; item = item->next) {
+        auto* window = GTK_WINDOW(item->data);
+        if (gtk_window_get_transient_for(window) == w.chooser && on_screen(window)) w.question = window;
+      }
+      g_list_free(all);
+      if (!w.question && ++w.polls < 200) return G_SOURCE_CONTINUE;
+      if (w.question) {
+        const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w.question))));
+        const gchar* argv[] = {"xdotool", "windowfocus", "--sync", id.c_str(), "key", "Return", nullptr};
+        g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                      nullptr);
+      }
+      w.source = 0;
+      return G_SOURCE_REMOVE;
+    }, &watch);
+    press(app, chooser, {{"key", "Return"}});
+    const std::string answer = settled(app);
+    if (watch.source) g_source_remove(watch.source);
+    EXPECT_NE(watch.question, nullptr);
+    EXPECT_EQ(answer, "\"" + file.path + "\"");
+  });
+}
+
+}  // namespace
+}  // namespace quorvell::testing
+
+int main(int argc, char** argv) {
+  gchar* home = g_dir_make_tmp("quorvell-dialog-test-XXXXXX", nullptr);
+  g_setenv("XDG_DATA_HOME", home, TRUE);
+  g_setenv("XDG_CACHE_HOME", home, TRUE);
+  g_setenv("XDG_CONFIG_HOME", home, TRUE);
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  // Nothing but the toolkit's own chooser: no portal in between.
+  g_setenv("GTK_USE_PORTAL", "0", TRUE);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  g_free(home);
+  return result;
+}

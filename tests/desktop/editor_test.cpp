@@ -1,0 +1,118 @@
+// The real program typing a notebook: keystrokes go through the X server
+// into the web view, the page sends the text to the engine after the pause,
+// and the result column and underlines show what the engine answered.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace quorvell::testing {
+namespace {
+
+// Runs a program to its end and gives whether it succeeded. The main loop
+// stands still meanwhile; the X server keeps the events for the window.
+bool run_program(const std::vector<std::string>& argv) {
+  std::vector<gchar*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<gchar*>(arg.c_str()));
+  args.push_back(nullptr);
+  gint status = 0;
+  GError* error = nullptr;
+  const bool spawned = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                                    nullptr, &status, &error);
+  if (!spawned) {
+    ADD_FAILURE() << argv[0] << ": " << error->message;
+    g_error_free(error);
+    return false;
+  }
+  return g_spawn_check_wait_status(status, nullptr);
+}
+
+// Every line's result cell ("!" in front for an error row, "" for no cell),
+// then every underline as "line:word".
+constexpr const char* kReadEditor = R"js(
+  const lines = [...document.querySelectorAll('.cm-content .cm-line')];
+  const cells = [...document.querySelectorAll('.cm-notebookResultGutterCell')];
+  const column = lines.map((line) => {
+    const top = line.getBoundingClientRect().top;
+    const cell = cells.find((c) => Math.abs(c.getBoundingClientRect().top - top) < 4);
+    if (!cell) return '';
+    const error = cell.closest('.cm-gutterElement').classList.contains('cm-notebookResultGutterRow--error');
+    return (error ? '!' : '') + cell.textContent;
+  });
+  const marks = [...document.querySelectorAll('.cm-notebookErrorMark')].map(
+    (mark) => `${lines.indexOf(mark.closest('.cm-line')) + 1}:${mark.textContent}`);
+  return { text: lines.map((line) => line.textContent), column, marks };
+)js";
+
+TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
+  with_running_app([](RunningApp& app) {
+    ASSERT_TRUE(app.spin_until([&] { return app.call("return !!document.querySelector('.cm-content')") == "true"; }));
+    // Wait for the window to be mapped and placed before aiming at it.
+    GdkWindow* gdk_window = nullptr;
+    ASSERT_TRUE(app.spin_until([&] {
+      gdk_window = gtk_widget_get_window(GTK_WIDGET(app.window()));
+      return gdk_window && gdk_window_is_viewable(gdk_window);
+    }));
+    int origin_x = 0, origin_y = 0;
+    gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
+    const std::string box = app.call(
+        "const r = document.querySelector('.cm-content').getBoundingClientRect();"
+        "return [Math.round(r.left + 40), Math.round(r.top + 8)]");
+    int left = 0, top = 0;
+    ASSERT_EQ(sscanf(box.c_str(), "[%d,%d]", &left, &top), 2) << box;
+    WebKitWebView* view = app.view();
+    int view_x = 0, view_y = 0;
+    gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(app.window()), 0, 0, &view_x, &view_y);
+    const std::string x = std::to_string(origin_x + view_x + left);
+    const std::string y = std::to_string(origin_y + view_y + top);
+
+    // Without a window manager the window gets the keys while the pointer is
+    // on it; on top, it keeps them from another test's window on the display.
+    gdk_window_raise(gdk_window);
+    ASSERT_TRUE(run_program({"xdotool", "mousemove", "--sync", x, y, "click", "1"}));
+    app.spin_until([&] { return app.call("return document.activeElement?.classList.contains('cm-content')") == "true"; },
+                   3000);
+    // One line per call: `xdotool type` takes all its remaining arguments as text.
+    const char* const typed[] = {"price = $1234.50", "tax = 8% of price", "price + tax", "5kg + 3lb in g", "sum",
+                                 "total * 2"};
+    for (const char* line : typed) {
+      if (line != typed[0]) {
+        ASSERT_TRUE(run_program({"xdotool", "key", "Return"}));
+      }
+      ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "15", line}));
+    }
+
+    // The keys are taken in, then the pause passes and the reply is drawn.
+    const std::string expected =
+        R"({"text":["price = $1234.50","tax = 8% of price","price + tax","5kg + 3lb in g","sum","total * 2"],)"
+        R"("column":["$1234.5","$98.76","$1333.26","6.36kg","2672.88","!total"],"marks":["6:total"]})";
+    std::string seen;
+    app.spin_until([&] {
+      seen = app.call(kReadEditor);
+      return seen == expected;
+    }, 8000);
+    EXPECT_EQ(seen, expected);
+
+    // For a look at the light scheme; the test asserts nothing on it.
+    app.spin_until([] { return false; }, 300);
+    run_program({"import", "-window", "root", "/tmp/editor.png"});
+  });
+}
+
+}  // namespace
+}  // namespace quorvell::testing
+
+int main(int argc, char** argv) {
+  // Page data of the tests goes to a directory of their own.
+  gchar* home = g_dir_make_tmp("quorvell-editor-test-XXXXXX", nullptr);
+  g_setenv("XDG_DATA_HOME", home, TRUE);
+  g_setenv("XDG_CACHE_HOME", home, TRUE);
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  g_free(home);
+  return result;
+}

@@ -1,0 +1,147 @@
+// The opener service in the real program under Xvfb: the scope check, the
+// hand-over to the system's handler (a stand-in registered for http, https
+// and mailto that writes down the URL it gets), and the link-click script.
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace quorvell::testing {
+namespace {
+
+// Where the stand-in handler writes each URL it is started with, one a line.
+std::string opened_file;
+
+std::vector<std::string> opened() {
+  std::vector<std::string> lines;
+  std::ifstream in(opened_file);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The handler runs as a process of its own: wait for `count` lines, then a
+// little longer so that a URL that should not arrive would have.
+std::vector<std::string> wait_for_opened(const RunningApp& app, std::size_t count) {
+  app.spin_until([&] { return opened().size() >= count; });
+  app.spin_until([] { return false; }, 500);
+  std::vector<std::string> lines = opened();
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::string open_url(const RunningApp& app, const std::string& url) {
+  return app.call("return await window.__QUORVELL_IPC__.invoke('opener|open_url', {url: " + url + "})");
+}
+
+TEST(OpenUrl, OnlyTheSchemesOfTheScope) {
+  struct Case {
+    const char* url;  // as JavaScript
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"'file:///etc/passwd'", R"x("error: not allowed to open: file:///etc/passwd")x"},
+      {"'javascript:alert(1)'", R"x("error: not allowed to open: javascript:alert(1)")x"},
+      {"'ftp://example.com/notes.quor'", R"x("error: not allowed to open: ftp://example.com/notes.quor")x"},
+      {"'data:text/html,<p>hi'", R"x("error: not allowed to open: data:text/html,<p>hi")x"},
+      // The scheme alone is not enough: the pattern names a host.
+      {"'https:example.com'", R"x("error: not allowed to open: https:example.com")x"},
+      {"'a file.txt'", R"x("error: not a valid URL: a file.txt")x"},
+      {"42", R"x("error: invalid args `url` for command `open_url`: expected a string")x"},
+      {"'https://example.com/about?x=1#top'", "null"},
+      // Launched as written out again after parsing: the scheme in lower case.
+      {"'HTTPS://example.com/upper'", "null"},
+      // Handed over as one argument: nothing in it reaches a shell.
+      {"'https://example.com/a;b&c=$(id)'", "null"},
+  };
+  std::remove(opened_file.c_str());
+  with_running_app([&](RunningApp& app) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.url);
+      EXPECT_EQ(open_url(app, c.url), c.answer);
+    }
+    EXPECT_EQ(wait_for_opened(app, 3),
+              (std::vector<std::string>{"https://example.com/a;b&c=$(id)", "https://example.com/about?x=1#top",
+                                        "https://example.com/upper"}));
+  });
+}
+
+TEST(LinkClick, OutsideLinksGoToTheOpener) {
+  struct Case {
+    const char* name;
+    const char* href;
+    const char* target;
+    const char* event;  // MouseEvent options besides bubbles and cancelable
+    bool page_prevents;
+    bool taken;  // the script took the click (prevented it)
+  };
+  const Case cases[] = {
+      {"new window", "https://example.com/about", "_blank", "{button: 0}", false, true},
+      {"ctrl", "http://example.com/ctrl", "", "{button: 0, ctrlKey: true}", false, true},
+      {"shift", "mailto:someone@example.com", "", "{button: 0, shiftKey: true}", false, true},
+      {"same window", "https://example.com/same", "", "{button: 0}", false, false},
+      {"file", "file:///etc/passwd", "_blank", "{button: 0}", false, false},
+      {"middle button", "https://example.com/middle", "_blank", "{button: 1}", false, false},
+      {"alt", "https://example.com/alt", "_blank", "{button: 0, altKey: true}", false, false},
+      {"meta", "https://example.com/meta", "_blank", "{button: 0, metaKey: true}", false, false},
+      {"page took it", "https://example.com/page", "_blank", "{button: 0}", true, false},
+  };
+  std::remove(opened_file.c_str());
+  with_running_app([&](RunningApp& app) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      // The click lands on a span inside the link, as a real one would.
+      const std::string script = std::string("const a = document.createElement('a'); a.href = '") + c.href +
+                                 "'; a.target = '" + c.target +
+                                 "'; const span = document.createElement('span'); span.textContent = 'link';"
+                                 "a.append(span); document.body.append(a);" +
+                                 (c.page_prevents ? "a.addEventListener('click', (e) => e.preventDefault());" : "") +
+                                 "const kept = span.dispatchEvent(new MouseEvent('click', Object.assign({bubbles: "
+                                 "true, cancelable: true, composed: true}, " +
+                                 c.event + "))); a.remove(); return !kept";
+      EXPECT_EQ(app.call(script), (c.taken || c.page_prevents) ? "true" : "false");
+    }
+    EXPECT_EQ(wait_for_opened(app, 3), (std::vector<std::string>{"http://example.com/ctrl", "https://example.com/about",
+                                                                  "mailto:someone@example.com"}));
+    EXPECT_STREQ(webkit_web_view_get_uri(app.view()), "quorvell://app/index.html");
+    EXPECT_EQ(app.call("return location.href"), "\"quorvell://app/index.html\"");
+  });
+}
+
+void write_file(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+}  // namespace
+}  // namespace quorvell::testing
+
+int main(int argc, char** argv) {
+  // A home of the test's own, where the stand-in handler is the default for
+  // web and mail links. GIO reads these before the first launch.
+  gchar* made = g_dir_make_tmp("quorvell-opener-test-XXXXXX", nullptr);
+  const std::string root = made;
+  g_free(made);
+  using quorvell::testing::write_file;
+  quorvell::testing::opened_file = root + "/opened.txt";
+  const std::string handler = root + "/handler";
+  write_file(handler, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + quorvell::testing::opened_file + "'\n");
+  g_chmod(handler.c_str(), 0755);
+  g_mkdir_with_parents((root + "/data/applications").c_str(), 0700);
+  g_mkdir_with_parents((root + "/config").c_str(), 0700);
+  write_file(root + "/data/applications/quorvell-test-opener.desktop",
+             "[Desktop Entry]\nType=Application\nName=Link recorder\nNoDisplay=true\nExec=" + handler +
+                 " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n");
+  write_file(root + "/config/mimeapps.list",
+             "[Default Applications]\nx-scheme-handler/http=quorvell-test-opener.desktop\n"
+             "x-scheme-handler/https=quorvell-test-opener.desktop\nx-scheme-handler/mailto=quorvell-test-opener.desktop\n");
+  g_setenv("XDG_DATA_HOME", (root + "/data").c_str(), TRUE);
+  g_setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), TRUE);
+  g_setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), TRUE);
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  g_setenv("GTK_USE_PORTAL", "0", TRUE);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,199 @@
+// The file-access service through the page: whole files in and out of the
+// home directory as Base64, and the paths it refuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "harness.h"
+
+namespace quorvell::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string home() { return g_get_home_dir(); }
+
+std::string invoke(const RunningApp& app, const std::string& command, const nlohmann::json& arguments) {
+  return app.call("return await window.__QUORVELL_IPC__.invoke('" + command + "', " + arguments.dump() + ")");
+}
+
+// The page's answer for a call that fails with `text`.
+std::string failure(const std::string& text) { return nlohmann::json("error: " + text).dump(); }
+
+std::string file_bytes(const std::string& path) {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (!g_file_get_contents(path.c_str(), &contents, &length, nullptr)) return "<unreadable>";
+  std::string bytes(contents, length);
+  g_free(contents);
+  return bytes;
+}
+
+void put_file(const std::string& path, const std::string& bytes) {
+  ASSERT_TRUE(g_file_set_contents(path.c_str(), bytes.data(), static_cast<gssize>(bytes.size()), nullptr));
+}
+
+// A directory beside the home directory, not inside it.
+struct OutsideDirectory {
+  OutsideDirectory() {
+    gchar* made = g_dir_make_tmp("quorvell-outside-XXXXXX", nullptr);
+    path = made;
+    g_free(made);
+  }
+  ~OutsideDirectory() { fs::remove_all(path); }
+  std::string path;
+};
+
+TEST(FsService, WholeFilesRoundTripAsBytes) {
+  struct Pair {
+    const char* write;
+    const char* read;
+  };
+  const Pair pairs[] = {{"fs|write_file", "fs|read_file"}, {"fs|write_text_file", "fs|read_text_file"}};
+  const std::string dir = home() + "/notes";
+  fs::create_directory(dir);
+  with_running_app([&](RunningApp& app) {
+    for (const Pair& pair : pairs) {
+      SCOPED_TRACE(pair.write);
+      const std::string path = dir + "/" + (pair.write + 3) + ".qvn";
+      const std::string script = "const path = " + nlohmann::json(path).dump() + ";" +
+                                 "const ipc = window.__QUORVELL_IPC__;"
+                                 "const bytes = [0, 255, 254, 97, 10, 195, 40, 0, 128, 0xef, 0xbb, 0xbf];"
+                                 "const answer = await ipc.invoke('" + pair.write +
+                                 "', {path, data: btoa(String.fromCharCode(...bytes))});"
+                                 "const back = await ipc.invoke('" + pair.read + "', {path});"
+                                 "return [answer, Array.from(atob(back), (c) => c.charCodeAt(0))]";
+      EXPECT_EQ(app.call(script), "[null,[0,255,254,97,10,195,40,0,128,239,187,191]]");
+      EXPECT_EQ(file_bytes(path), std::string("\0\xff\xfe" "a\n\xc3(\0\x80\xef\xbb\xbf", 12));
+      const mode_t mask = umask(0);
+      umask(mask);
+      EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0666 & ~mask));  // as any new file
+
+      // Replacing: the whole file, shorter now, keeping its permissions.
+      fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(invoke(app, pair.write, {{"path", path}, {"data", "b2s="}}), "null");
+      EXPECT_EQ(file_bytes(path), "ok");
+      EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+      EXPECT_EQ(invoke(app, pair.write, {{"path", path}, {"data", ""}}), "null");
+      EXPECT_EQ(file_bytes(path), "");
+      EXPECT_EQ(invoke(app, pair.read, {{"path", path}}), "\"\"");
+    }
+    // Nothing but the files themselves is left in the directory.
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"write_file.qvn", "write_text_file.qvn"}));
+  });
+}
+
+TEST(FsService, ReadsAFileLargerThanOneBuffer) {
+  std::string bytes(300000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 % 251);
+  const std::string path = home() + "/large.bin";
+  put_file(path, bytes);
+  long long sum = 0;
+  for (const char byte : bytes) sum += static_cast<unsigned char>(byte) * 3 % 1000;
+  with_running_app([&](RunningApp& app) {
+    const std::string script = "const text = atob(await window.__QUORVELL_IPC__.invoke('fs|read_file', {path: " +
+                               nlohmann::json(path).dump() +
+                               "})); let sum = 0; for (let i = 0; i < text.length; ++i) sum += "
+                               "text.charCodeAt(i) * 3 % 1000; return [text.length, sum]";
+    EXPECT_EQ(app.call(script), "[300000," + std::to_string(sum) + "]");
+  });
+}
+
+TEST(FsService, RefusesPathsOutsideTheHomeDirectory) {
+  OutsideDirectory outside;
+  put_file(outside.path + "/secret.txt", "secret");
+  fs::create_directory_symlink(outside.path, home() + "/to-outside");
+  fs::create_symlink(outside.path + "/planted.txt", home() + "/dangling");
+  fs::create_directory(home() + "/sub");
+  put_file(home() + "/sub/notes.txt", "mine");
+  struct Case {
+    std::string command, path;
+  };
+  const Case cases[] = {
+      {"fs|read_file", "/etc/hostname"},
+      {"fs|read_text_file", "/etc/hostname"},
+      {"fs|read_file", home() + "/../../etc/passwd"},
+      {"fs|read_file", home() + "/sub/../../" + fs::path(outside.path).filename().string() + "/secret.txt"},
+      {"fs|read_file", home() + "/to-outside/secret.txt"},
+      {"fs|read_file", "sub/notes.txt"},
+      {"fs|read_file", "~/sub/notes.txt"},
+      {"fs|read_file", ""},
+      {"fs|write_file", home() + "/to-outside/secret.txt"},
+      {"fs|write_file", home() + "/to-outside/new.txt"},
+      {"fs|write_text_file", home() + "/dangling"},
+      {"fs|write_file", outside.path + "/new.txt"},
+      {"fs|write_file", "sub/notes.txt"},
+  };
+  with_running_app([&](RunningApp& app) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command + " " + c.path);
+      EXPECT_EQ(invoke(app, c.command, {{"path", c.path}, {"data", "bm8="}}), failure("forbidden path: " + c.path));
+    }
+  });
+  EXPECT_EQ(file_bytes(outside.path + "/secret.txt"), "secret");
+  EXPECT_EQ(file_bytes(home() + "/sub/notes.txt"), "mine");
+  EXPECT_FALSE(fs::exists(outside.path + "/new.txt"));
+  EXPECT_FALSE(fs::exists(outside.path + "/planted.txt"));
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(outside.path)) ++entries;
+  EXPECT_EQ(entries, 1u);
+}
+
+TEST(FsService, SystemFailuresAndBadArguments) {
+  fs::create_directory(home() + "/folder");
+  struct Case {
+    std::string command;
+    nlohmann::json arguments;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"fs|read_file", {{"path", home() + "/missing.txt"}}, failure("No such file or directory (os error 2)")},
+      {"fs|read_file", {{"path", home() + "/folder"}}, failure("Is a directory (os error 21)")},
+      {"fs|write_file", {{"path", home() + "/no/such/dir.txt"}, {"data", "bm8="}},
+       failure("No such file or directory (os error 2)")},
+      {"fs|write_file", {{"path", home() + "/folder"}, {"data", "bm8="}}, failure("Is a directory (os error 21)")},
+      {"fs|write_file", {{"path", home()}, {"data", "bm8="}}, failure("Is a directory (os error 21)")},
+      {"fs|read_file", nlohmann::json::object(),
+       failure("invalid args `path` for command `read_file`: command read_file missing required key path")},
+      {"fs|read_file", {{"path", 5}},
+       failure("invalid args `path` for command `read_file`: invalid type: number, expected a string")},
+      {"fs|write_file", {{"path", home() + "/x.txt"}},
+       failure("invalid args `data` for command `write_file`: command write_file missing required key data")},
+      {"fs|write_file", {{"path", home() + "/x.txt"}, {"data", "not base64!"}},
+       failure("invalid args `data` for command `write_file`: not standard Base64")},
+      {"fs|exists", {{"path", home()}}, failure("Command fs|exists not found")},
+  };
+  with_running_app([&](RunningApp& app) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command + " " + c.arguments.dump());
+      EXPECT_EQ(invoke(app, c.command, c.arguments), c.answer);
+    }
+  });
+  EXPECT_FALSE(fs::exists(home() + "/x.txt"));
+  EXPECT_TRUE(fs::is_empty(home() + "/folder"));
+}
+
+}  // namespace
+}  // namespace quorvell::testing
+
+int main(int argc, char** argv) {
+  // A home of the tests' own, set before anything asks GLib for it (GLib
+  // keeps the first answer); page data goes there too. It is left in place:
+  // the web view's helper processes may still write to it as we end.
+  gchar* home = g_dir_make_tmp("quorvell-fs-test-XXXXXX", nullptr);
+  g_setenv("HOME", home, TRUE);
+  g_setenv("XDG_DATA_HOME", home, TRUE);
+  g_setenv("XDG_CACHE_HOME", home, TRUE);
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  g_free(home);
+  return result;
+}

@@ -1,0 +1,414 @@
+// The menu service in the real program under Xvfb, driven from the page:
+// the application menu and its accelerators, popups at the pointer, and the
+// release of records. xdotool stands in for the user's pointer and keys.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+#include "shell/services/menu_service.h"
+
+namespace quorvell::testing {
+namespace {
+
+// Makes records through "menu|new" as the page's menu module does; every
+// item's channel appends what it receives to window.menuLog.
+constexpr char page_helpers[] = R"JS(
+window.ipc = window.__QUORVELL_IPC__;
+window.menuLog = [];
+const made = async (kind, options, handler) => {
+  const [rid] = await ipc.invoke('menu|new', handler ? {kind, options, handler} : {kind, options});
+  return [rid, kind];
+};
+window.make = {
+  item: (id, text, extra = {}) =>
+    made('MenuItem', {id, text, ...extra}, ipc.channel((payload) => window.menuLog.push(payload))),
+  predefined: (item) => made('Predefined', {item}),
+  submenu: (text, items) => made('Submenu', {text, items}),
+  menu: async (items) => (await made('Menu', {items}))[0],
+};
+return null;
+)JS";
+
+// The page's application menu, in part.
+constexpr char app_menu[] = R"JS(
+const quorvell = await make.submenu('Quorvell', [
+  await make.item('settings', 'Settings', {accelerator: 'CmdOrCtrl+,'}),
+  await make.predefined('Separator'),
+  await make.predefined('Quit'),
+]);
+const file = await make.submenu('File', [
+  await make.item('file-open', 'Open…', {accelerator: 'CmdOrCtrl+O'}),
+  await make.submenu('Open Recent', [await make.item('file-open-recent-empty', 'Empty', {enabled: false})]),
+  await make.item('file-save-as', 'Save As…', {accelerator: 'CmdOrCtrl+Shift+S'}),
+]);
+const edit = await make.submenu('Edit', await Promise.all(
+  ['Undo', 'Redo', 'Separator', 'Cut', 'Copy', 'Paste', 'SelectAll'].map((name) => make.predefined(name))));
+return await ipc.invoke('menu|set_as_app_menu', {rid: await make.menu([quorvell, file, edit])});
+)JS";
+
+void with_menu_page(const std::function<void(RunningApp&)>& body) {
+  with_running_app([&](RunningApp& app) {
+    ASSERT_EQ(app.call(page_helpers), "null");
+    body(app);
+  });
+}
+
+GtkBox* layout_of(const RunningApp& app) { return GTK_BOX(gtk_bin_get_child(GTK_BIN(app.window()))); }
+
+std::vector<GtkWidget*> children_of(GtkWidget* container) {
+  GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+  std::vector<GtkWidget*> children;
+  for (GList* node = list; node; node = node->next) children.push_back(GTK_WIDGET(node->data));
+  g_list_free(list);
+  return children;
+}
+
+GtkWidget* menu_bar_of(const RunningApp& app) {
+  const std::vector<GtkWidget*> children = children_of(GTK_WIDGET(layout_of(app)));
+  return !children.empty() && GTK_IS_MENU_BAR(children.front()) ? children.front() : nullptr;
+}
+
+std::string label_of(GtkWidget* item) {
+  if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return "-";
+  const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+  return label ? label : "";
+}
+
+std::vector<std::string> labels_of(GtkWidget* shell) {
+  std::vector<std::string> labels;
+  for (GtkWidget* item : children_of(shell)) labels.push_back(label_of(item));
+  return labels;
+}
+
+// The item labelled `label` in `shell` or its submenus.
+GtkWidget* find_item(GtkWidget* shell, std::string_view label) {
+  for (GtkWidget* item : children_of(shell)) {
+    if (label_of(item) == label) return item;
+    if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item))) {
+      if (GtkWidget* found = find_item(submenu, label)) return found;
+    }
+  }
+  return nullptr;
+}
+
+GtkWidget* submenu_of(GtkWidget* shell, std::string_view label) {
+  GtkWidget* item = find_item(shell, label);
+  return item ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) : nullptr;
+}
+
+// The accelerator an item shows without binding it, as GTK writes it.
+std::string shown_accelerator(GtkWidget* item) {
+  guint key = 0;
+  GdkModifierType modifiers{};
+  gtk_accel_label_get_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(item))), &key, &modifiers);
+  gchar* text = gtk_accelerator_name(key, modifiers);
+  std::string name = text;
+  g_free(text);
+  return name;
+}
+
+bool accelerator_bound(const RunningApp& app, guint key, GdkModifierType modifiers) {
+  for (GSList* node = gtk_accel_groups_from_object(G_OBJECT(app.window())); node; node = node->next) {
+    guint entries = 0;
+    gtk_accel_group_query(GTK_ACCEL_GROUP(node->data), key, modifiers, &entries);
+    if (entries > 0) return true;
+  }
+  return false;
+}
+
+void xdotool(std::vector<std::string> args) {
+  args.insert(args.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  int status = 0;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                           &status, &error))
+      << error->message;
+  ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << args[1];
+}
+
+// Moves the pointer to (x, y) in the window.
+void move_pointer_onto(const RunningApp& app, int x, int y) {
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app.window())), &origin_x, &origin_y);
+  xdotool({"mousemove", std::to_string(origin_x + x), std::to_string(origin_y + y)});
+}
+
+// Lets the display server's events arrive and be handled.
+void settle(const RunningApp& app, int ms = 300) {
+  app.spin_until([] { return false; }, ms);
+}
+
+bool log_is(const RunningApp& app, const std::string& expected, int timeout_ms = 3000) {
+  return app.spin_until([&] { return app.call("return menuLog") == expected; }, timeout_ms);
+}
+
+TEST(Accelerators, ReadFromThePagesText) {
+  using shell::Accelerator;
+  const auto ctrl = GDK_CONTROL_MASK;
+  const auto ctrl_shift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  struct Case {
+    const char* text;
+    std::optional<Accelerator> expected;
+  };
+  const Case cases[] = {
+      {"CmdOrCtrl+Shift+S", Accelerator{GDK_KEY_s, ctrl_shift}},
+      {"CmdOrCtrl+,", Accelerator{GDK_KEY_comma, ctrl}},
+      {"CmdOrCtrl+O", Accelerator{GDK_KEY_o, ctrl}},
+      {"cmdorctrl+shift+h", Accelerator{GDK_KEY_h, ctrl_shift}},
+      {"CmdOrCtrl++", Accelerator{GDK_KEY_plus, ctrl}},
+      {"Alt+F4", Accelerator{GDK_KEY_F4, GDK_MOD1_MASK}},
+      {"Ctrl+PageDown", Accelerator{GDK_KEY_Page_Down, ctrl}},
+      {"F11", Accelerator{GDK_KEY_F11, {}}},
+      {"", std::nullopt},
+      {"CmdOrCtrl", std::nullopt},
+      {"CmdOrCtrl+", std::nullopt},
+      {"CmdOrCtrl++S", std::nullopt},
+      {"Hyper+S", std::nullopt},
+      {"Ctrl+Shift+Foo", std::nullopt},
+      {"Ctrl+F25", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(shell::parse_accelerator(c.text), c.expected);
+  }
+}
+
+TEST(AppMenu, BarAboveTheViewAndItsItemsReachThePage) {
+  with_menu_page([](RunningApp& app) {
+    ASSERT_EQ(app.call(app_menu), "null");
+    GtkWidget* bar = menu_bar_of(app);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(children_of(GTK_WIDGET(layout_of(app))).back(), GTK_WIDGET(app.view()));
+    EXPECT_EQ(labels_of(bar), (std::vector<std::string>{"Quorvell", "File", "Edit"}));
+    EXPECT_EQ(labels_of(submenu_of(bar, "Quorvell")), (std::vector<std::string>{"Settings", "-", "Quit"}));
+    EXPECT_EQ(labels_of(submenu_of(bar, "File")), (std::vector<std::string>{"Open…", "Open Recent", "Save As…"}));
+    EXPECT_EQ(labels_of(submenu_of(bar, "Edit")),
+              (std::vector<std::string>{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Select All"}));
+    EXPECT_FALSE(gtk_widget_get_sensitive(find_item(bar, "Empty")));
+    EXPECT_TRUE(gtk_widget_get_sensitive(find_item(bar, "Open…")));
+
+    gtk_menu_item_activate(GTK_MENU_ITEM(find_item(bar, "Open…")));
+    gtk_menu_item_activate(GTK_MENU_ITEM(find_item(bar, "Settings")));
+    EXPECT_TRUE(log_is(app, R"([{"id":"file-open"},{"id":"settings"}])")) << app.call("return menuLog");
+  });
+}
+
+TEST(AppMenu, AcceleratorsBindTheItemsButNotTheEditKeys) {
+  const auto ctrl = GDK_CONTROL_MASK;
+  const auto ctrl_shift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  struct Case {
+    const char* item;
+    guint key;
+    GdkModifierType modifiers;
+    bool bound;
+  };
+  const Case cases[] = {
+      {"Open…", GDK_KEY_o, ctrl, true},       {"Save As…", GDK_KEY_s, ctrl_shift, true},
+      {"Settings", GDK_KEY_comma, ctrl, true}, {"Quit", GDK_KEY_q, ctrl, true},
+      {"Undo", GDK_KEY_z, ctrl, false},        {"Redo", GDK_KEY_y, ctrl, false},
+      {"Cut", GDK_KEY_x, ctrl, false},         {"Copy", GDK_KEY_c, ctrl, false},
+      {"Paste", GDK_KEY_v, ctrl, false},       {"Select All", GDK_KEY_a, ctrl, false},
+  };
+  with_menu_page([&](RunningApp& app) {
+    ASSERT_EQ(app.call(app_menu), "null");
+    GtkWidget* bar = menu_bar_of(app);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.item);
+      EXPECT_EQ(accelerator_bound(app, c.key, c.modifiers), c.bound);
+      if (!c.bound) {
+        gchar* name = gtk_accelerator_name(c.key, c.modifiers);
+        EXPECT_EQ(shown_accelerator(find_item(bar, c.item)), name);
+        g_free(name);
+      }
+    }
+    EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(app.window()), GDK_KEY_s, ctrl_shift));
+    EXPECT_TRUE(log_is(app, R"([{"id":"file-save-as"}])"));
+
+    // A new application menu takes the place of the old one and its keys.
+    ASSERT_EQ(app.call("return await ipc.invoke('menu|set_as_app_menu', {rid: await make.menu(["
+                       "  await make.submenu('View', [await make.item('reload', 'Reload', {accelerator: 'Ctrl+R'})])])})"),
+              "null");
+    EXPECT_EQ(labels_of(menu_bar_of(app)), std::vector<std::string>{"View"});
+    const std::vector<GtkWidget*> children = children_of(GTK_WIDGET(layout_of(app)));
+    EXPECT_EQ(std::ranges::count_if(children, [](GtkWidget* child) { return GTK_IS_MENU_BAR(child); }), 1);
+    EXPECT_FALSE(accelerator_bound(app, GDK_KEY_o, ctrl));
+    EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(app.window()), GDK_KEY_r, ctrl));
+    EXPECT_TRUE(log_is(app, R"([{"id":"file-save-as"},{"id":"reload"}])"));
+  });
+}
+
+TEST(AppMenu, KeysFromTheKeyboard) {
+  with_menu_page([](RunningApp& app) {
+    ASSERT_EQ(app.call(app_menu), "null");
+    ASSERT_EQ(app.call("const area = document.createElement('textarea'); area.id = 'keys'; area.value = 'x = 5kg';"
+                       "area.addEventListener('keydown', (e) => { if (e.ctrlKey && e.key !== 'Control') menuLog.push('ctrl+' + e.key) });"
+                       "document.body.prepend(area); area.focus(); area.setSelectionRange(0, 0); return null"),
+              "null");
+    gtk_window_present(app.window());
+    gtk_widget_grab_focus(GTK_WIDGET(app.view()));
+    move_pointer_onto(app, 200, 200);
+    ASSERT_TRUE(app.spin_until([&] { return app.call("return document.hasFocus()") == "true"; }, 3000));
+
+    // The predefined edit items run the web view's own editing commands.
+    gtk_menu_item_activate(GTK_MENU_ITEM(find_item(menu_bar_of(app), "Select All")));
+    EXPECT_TRUE(app.spin_until([&] {
+      return app.call("const area = document.getElementById('keys'); return [area.selectionStart, area.selectionEnd]") ==
+             "[0,7]";
+    }, 3000));
+    ASSERT_EQ(app.call("document.getElementById('keys').setSelectionRange(0, 0); return null"), "null");
+
+    xdotool({"key", "ctrl+o"});
+    EXPECT_TRUE(log_is(app, R"([{"id":"file-open"}])"));
+
+    // The editor keeps Ctrl+A: the key reaches the page, which selects all.
+    xdotool({"key", "ctrl+a"});
+    EXPECT_TRUE(log_is(app, R"([{"id":"file-open"},"ctrl+a"])")) << app.call("return menuLog");
+    EXPECT_EQ(app.call("const area = document.getElementById('keys'); return [area.selectionStart, area.selectionEnd]"),
+              "[0,7]");
+  });
+}
+
+// The popup menu open on the web view, if any.
+GtkWidget* open_popup(const RunningApp& app) {
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(app.view()));
+  for (GList* node = menus; node; node = node->next) {
+    if (gtk_widget_get_visible(GTK_WIDGET(node->data))) return GTK_WIDGET(node->data);
+  }
+  return nullptr;
+}
+
+// The centre of `widget` on the screen.
+std::pair<int, int> screen_centre(GtkWidget* widget) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  int x = 0, y = 0, origin_x = 0, origin_y = 0;
+  gtk_widget_translate_coordinates(widget, toplevel, gtk_widget_get_allocated_width(widget) / 2,
+                                   gtk_widget_get_allocated_height(widget) / 2, &x, &y);
+  gdk_window_get_origin(gtk_widget_get_window(toplevel), &origin_x, &origin_y);
+  return {origin_x + x, origin_y + y};
+}
+
+TEST(Popup, AnsweredOnlyOnceTheMenuHasClosed) {
+  struct Case {
+    const char* name;
+    std::function<void(GtkWidget* menu)> close;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"an item chosen",
+       [](GtkWidget* menu) {
+         const auto [x, y] = screen_centre(find_item(menu, "Copy with result"));
+         xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+         xdotool({"click", "1"});
+       },
+       R"([{"id":"editor-copy-smart-toggle"},"answered"])"},
+      {"dismissed with Escape", [](GtkWidget*) { xdotool({"key", "Escape"}); }, R"(["answered"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    with_menu_page([&](RunningApp& app) {
+      gtk_window_present(app.window());
+      move_pointer_onto(app, 150, 120);
+      settle(app, 100);
+      ASSERT_EQ(app.call("const rid = await make.menu(["
+                         "  await make.item('first', 'First'),"
+                         "  await make.item('editor-copy-smart-toggle', 'Copy with result'),"
+                         "  await make.predefined('Separator'), await make.predefined('Copy')]);"
+                         "ipc.invoke('menu|popup', {rid, kind: 'Menu', window: 'main', at: null})"
+                         "  .then((value) => menuLog.push(value === null ? 'answered' : value),"
+                         "        (error) => menuLog.push('failed: ' + error));"
+                         "return null"),
+                "null");
+      GtkWidget* menu = nullptr;
+      ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(app)) != nullptr; }, 3000));
+      EXPECT_EQ(labels_of(menu), (std::vector<std::string>{"First", "Copy with result", "-", "Copy"}));
+
+      // At the pointer: the menu's corner where the pointer was.
+      int window_x = 0, window_y = 0, menu_x = 0, menu_y = 0;
+      gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app.window())), &window_x, &window_y);
+      gdk_window_get_origin(gtk_widget_get_window(gtk_widget_get_toplevel(menu)), &menu_x, &menu_y);
+      EXPECT_NEAR(menu_x, window_x + 150, 8);
+      EXPECT_NEAR(menu_y, window_y + 120, 8);
+
+      settle(app);
+      EXPECT_EQ(app.call("return menuLog"), "[]");  // still open: no answer yet
+      c.close(menu);
+      EXPECT_TRUE(log_is(app, c.log)) << app.call("return menuLog");
+      EXPECT_EQ(open_popup(app), nullptr);
+    });
+  }
+}
+
+TEST(Records, ReleasedAndRefused) {
+  struct Case {
+    const char* call;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"ipc.invoke('menu|new', {kind: 'Tray', options: {}})",
+       "invalid args `kind` for command `menu|new`: expected MenuItem, Predefined, Submenu or Menu"},
+      {"ipc.invoke('menu|new', {kind: 'MenuItem', options: {id: 'a'}})",
+       "invalid args `options.text` for command `menu|new`: expected a string"},
+      {"ipc.invoke('menu|new', {kind: 'MenuItem', options: {id: 'a', text: 'A', accelerator: 'Ctrl+Nope'}})",
+       "invalid args `options.accelerator` for command `menu|new`: cannot read `Ctrl+Nope`"},
+      {"ipc.invoke('menu|new', {kind: 'MenuItem', options: {id: 'a', text: 'A', enabled: 'no'}})",
+       "invalid args `options.enabled` for command `menu|new`: expected a boolean"},
+      {"ipc.invoke('menu|new', {kind: 'Predefined', options: {item: 'About'}})",
+       "invalid args `options.item` for command `menu|new`: no such predefined item"},
+      {"ipc.invoke('menu|new', {kind: 'Menu', options: {items: [[9999, 'MenuItem']]}})",
+       "no menu record with rid 9999"},
+      {"make.predefined('Copy').then((entry) => make.submenu('E', [[entry[0], 'MenuItem']]))",
+       "is not a MenuItem"},
+      {"make.menu([]).then((rid) => make.submenu('E', [[rid, 'Menu']]))", "a Menu cannot be an entry of another menu"},
+      {"make.predefined('Copy').then(([rid]) => ipc.invoke('menu|set_as_app_menu', {rid}))", "no Menu with rid"},
+      {"make.menu([]).then((rid) => ipc.invoke('menu|popup', {rid, kind: 'Submenu', window: 'main', at: null}))",
+       "of that kind"},
+      {"ipc.invoke('resources|close', {rid: 9999})", "no resource with rid 9999"},
+      {"ipc.invoke('resources|close', {rid: -1})",
+       "invalid args `rid` for command `resources|close`: expected a resource id"},
+  };
+  with_menu_page([&](RunningApp& app) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.call);
+      const std::string answer = app.call(std::string("return await ") + c.call);
+      EXPECT_TRUE(answer.starts_with("\"error: ")) << answer;
+      EXPECT_NE(answer.find(c.answer), std::string::npos) << answer;
+    }
+
+    // A released record is gone, once; a submenu made of it keeps working.
+    EXPECT_EQ(app.call("const entry = await make.item('kept', 'Kept');"
+                       "const submenu = await make.submenu('S', [entry]);"
+                       "const first = await ipc.invoke('resources|close', {rid: entry[0]});"
+                       "const again = await ipc.invoke('resources|close', {rid: entry[0]}).catch((e) => e);"
+                       "const reuse = await make.submenu('T', [entry]).catch((e) => e);"
+                       "const installed = await ipc.invoke('menu|set_as_app_menu', {rid: await make.menu([submenu])});"
+                       "return [first, again === 'no resource with rid ' + entry[0],"
+                       "        reuse === 'no menu record with rid ' + entry[0], installed]"),
+              "[null,true,true,null]");
+    gtk_menu_item_activate(GTK_MENU_ITEM(find_item(menu_bar_of(app), "Kept")));
+    EXPECT_TRUE(log_is(app, R"([{"id":"kept"}])"));
+  });
+}
+
+}  // namespace
+}  // namespace quorvell::testing
+
+int main(int argc, char** argv) {
+  // Page data of the tests goes to a directory of their own.
+  gchar* home = g_dir_make_tmp("quorvell-menu-test-XXXXXX", nullptr);
+  g_setenv("XDG_DATA_HOME", home, TRUE);
+  g_setenv("XDG_CACHE_HOME", home, TRUE);
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  g_free(home);
+  return result;
+}

@@ -1,0 +1,151 @@
+// The file scope on a home directory made here: what resolves to where, and
+// what is refused (links out of the home, "..", relative paths).
+
+#include "shell/file_scope.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace quorvell::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> home_scope = {"$HOME", "$HOME/**"};
+
+// A temporary directory holding a home and a directory beside it:
+//   home/notes.txt  home/sub/  home/to-sub -> sub  home/to-outside -> ../outside
+//   home/dangling -> ../outside/new.txt  home/loop -> loop  home-link -> home
+//   outside/secret.txt
+class FileScopeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gchar* made = g_dir_make_tmp("quorvell-scope-XXXXXX", nullptr);
+    ASSERT_NE(made, nullptr);
+    // Resolved, so that expectations hold even when the temporary directory
+    // is reached through a link.
+    root = fs::canonical(made).string();
+    g_free(made);
+    home = root + "/home";
+    outside = root + "/outside";
+    fs::create_directories(home + "/sub");
+    fs::create_directories(outside);
+    touch(home + "/notes.txt");
+    touch(outside + "/secret.txt");
+    fs::create_directory_symlink("sub", home + "/to-sub");
+    fs::create_directory_symlink("../outside", home + "/to-outside");
+    fs::create_symlink("../outside/new.txt", home + "/dangling");
+    fs::create_symlink("loop", home + "/loop");
+    fs::create_directory_symlink("home", root + "/home-link");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  static void touch(const std::string& path) { ASSERT_TRUE(g_file_set_contents(path.c_str(), "x", 1, nullptr)); }
+
+  std::string root, home, outside;
+};
+
+TEST_F(FileScopeTest, ResolvesWithinTheHomeAndRefusesTheRest) {
+  static constexpr char nul_text[] = "/notes.txt\0/../../outside/secret.txt";
+  const std::string with_nul(nul_text, sizeof nul_text - 1);
+  struct Case {
+    std::string path;
+    std::optional<std::string> resolved;
+  };
+  const Case cases[] = {
+      {home, home},
+      {home + "/", home},
+      {home + "//notes.txt", home + "/notes.txt"},
+      {home + "/./sub/../notes.txt", home + "/notes.txt"},
+      {home + "/new dir/new file.txt", home + "/new dir/new file.txt"},  // not there yet: as written
+      {home + "/to-sub/x.txt", home + "/sub/x.txt"},
+      {home + "/notes.txt/x", home + "/notes.txt/x"},  // under a file: the operation itself fails
+      // The link is followed before its "..": to the temporary directory, then back in.
+      {home + "/to-outside/../home/notes.txt", home + "/notes.txt"},
+      {home + "/../outside/secret.txt", std::nullopt},
+      {home + "/sub/../../outside/secret.txt", std::nullopt},
+      {home + "/to-outside/secret.txt", std::nullopt},
+      {home + "/to-outside/new.txt", std::nullopt},
+      {home + "/dangling", std::nullopt},  // would create a file outside
+      {home + "/loop", std::nullopt},
+      {home + "/missing/../../outside/secret.txt", std::nullopt},
+      {home + "/missing/../notes.txt", std::nullopt},
+      {home + "-other/file.txt", std::nullopt},  // a name that merely starts with the home's
+      {root, std::nullopt},
+      {"/", std::nullopt},
+      {"/etc/hostname", std::nullopt},
+      {"notes.txt", std::nullopt},
+      {"./notes.txt", std::nullopt},
+      {"~/notes.txt", std::nullopt},
+      {"", std::nullopt},
+      {home + with_nul, std::nullopt},
+  };
+  const FileScope scope(home_scope, home);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.path));
+    EXPECT_EQ(scope.resolve(c.path), c.resolved);
+  }
+}
+
+TEST_F(FileScopeTest, EachPatternAllowsItsOwnPart) {
+  struct Case {
+    std::vector<std::string> patterns;
+    bool home_itself, below_home, outside_file;
+  };
+  const Case cases[] = {
+      {{"$HOME"}, true, false, false},
+      {{"$HOME/**"}, false, true, false},
+      {{"$HOME", "$HOME/**", "$HOME", "$HOME/**"}, true, true, false},
+      {{}, false, false, false},
+      {{"$HOMEWORK/**"}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.patterns));
+    const FileScope scope(c.patterns, home);
+    EXPECT_EQ(scope.resolve(home).has_value(), c.home_itself);
+    EXPECT_EQ(scope.resolve(home + "/sub/deeper/file.txt").has_value(), c.below_home);
+    EXPECT_EQ(scope.resolve(outside + "/secret.txt").has_value(), c.outside_file);
+  }
+}
+
+TEST_F(FileScopeTest, AHomeReachedThroughALink) {
+  const FileScope scope(home_scope, root + "/home-link");
+  EXPECT_EQ(scope.resolve(home + "/notes.txt"), home + "/notes.txt");
+  EXPECT_EQ(scope.resolve(root + "/home-link/notes.txt"), home + "/notes.txt");
+  EXPECT_EQ(scope.resolve(root + "/home-link/../outside/secret.txt"), std::nullopt);
+}
+
+TEST_F(FileScopeTest, PickedPathsAreAllowedExactly) {
+  FileScope scope(home_scope, home);
+  const std::string secret = outside + "/secret.txt";
+  EXPECT_EQ(scope.resolve(secret), std::nullopt);
+
+  scope.allow_picked(home + "/to-outside/secret.txt");  // stored as what it resolves to
+  EXPECT_EQ(scope.resolve(secret), secret);
+  EXPECT_EQ(scope.resolve(home + "/to-outside/./secret.txt"), secret);
+  EXPECT_EQ(scope.resolve(outside + "/other.txt"), std::nullopt);
+  EXPECT_EQ(scope.resolve(outside), std::nullopt);
+
+  scope.allow_picked(outside + "/picked-new.txt");  // a save dialog's new file
+  EXPECT_EQ(scope.resolve(outside + "/picked-new.txt"), outside + "/picked-new.txt");
+
+  scope.allow_picked("secret.txt");  // relative: nothing is added
+  EXPECT_EQ(scope.resolve("secret.txt"), std::nullopt);
+}
+
+TEST_F(FileScopeTest, ALinkSwappedInAfterAPickIsResolvedAgain) {
+  FileScope scope(home_scope, home);
+  const std::string picked = outside + "/picked.txt";
+  scope.allow_picked(picked);
+  fs::create_symlink(home + "/notes.txt", outside + "/elsewhere.txt");
+  fs::create_symlink(outside + "/secret.txt", picked);
+  EXPECT_EQ(scope.resolve(picked), std::nullopt);  // now resolves to secret.txt, never picked
+  EXPECT_EQ(scope.resolve(outside + "/elsewhere.txt"), home + "/notes.txt");
+}
+
+}  // namespace
+}  // namespace quorvell::shell
