@@ -27,6 +27,8 @@
 //     performance.timeOrigin (wall time) and the child's wall-minus-monotonic
 //     offset; a poll from the child checks that the converted page clock lies
 //     inside the poll's own round trip.
+// As a cross-check that this binary starts like the real one, both are also
+// timed from the spawn to their window being mapped, watched as an X client.
 // The same temporary data directory serves every start, after one start that
 // is not counted: a user's second and later launches, with the libraries in
 // the page cache.
@@ -848,35 +850,7 @@ std::vector<double> difference(const std::vector<double>& total, const std::vect
   return {rest};
 }
 
-void print_report(const StartResults& starts, const RoundTrips& trips, const std::vector<Notebook>& notebooks) {
-  std::printf("\nQuorvell shell benchmark: WebKitGTK %u.%u.%u, GTK %u.%u.%u, display %s\n", webkit_get_major_version(),
-              webkit_get_minor_version(), webkit_get_micro_version(), gtk_get_major_version(), gtk_get_minor_version(),
-              gtk_get_micro_version(), g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "(none)");
-  // Other work on the machine shows in every figure; the load says how much.
-  std::ifstream loadavg("/proc/loadavg");
-  std::string one, five;
-  loadavg >> one >> five;
-  std::printf("load average at the end: %s (1 min), %s (5 min) on %u CPUs\n", one.c_str(), five.c_str(),
-              g_get_num_processors());
-  if (!trips.page_script.empty()) std::printf("page entry script: %s\n", trips.page_script.c_str());
-  if (trips.clock_resolution_ms >= 0) {
-    std::printf("page clock resolution (performance.now): %.4f ms\n", trips.clock_resolution_ms);
-  }
-  std::printf("\n");
-
-  print_header();
-  print_row("start: spawn -> page script rendered #root (" + std::to_string(starts.samples.size()) + ")",
-            figures_of(stage_of(starts, "rendered")), "ms", "<= 600 ms", 600);
-  print_row("invoke app|version, per call (" + std::to_string(trips.invoke_ms.size()) + " in batches of " +
-                std::to_string(invoke_batch) + ")",
-            figures_of(trips.invoke_batch_ms), "ms", "<= 1 ms", 1);
-  const double goals[] = {16, 100};
-  for (std::size_t i = 0; i < notebooks.size() && i < trips.evaluate.size(); ++i) {
-    const auto& e = trips.evaluate[i];
-    print_row("evaluate_notebook " + notebooks[i].label + " (" + std::to_string(e.ms.size()) + ")", figures_of(e.ms),
-              "ms", "<= " + std::to_string(static_cast<int>(goals[i])) + " ms", goals[i]);
-  }
-
+void print_start_stages(const StartResults& starts) {
   std::printf("\nstart-up stages, ms after the spawn began (%zu starts, same data directory, after 1 warm-up)\n",
               starts.samples.size());
   print_header();
@@ -893,7 +867,7 @@ void print_report(const StartResults& starts, const RoundTrips& trips, const std
   print_row("  DOMContentLoaded (module script has run)", figures_of(stage_of(starts, "dcl")), "ms");
   print_row("  #root first rendered (MutationObserver)", figures_of(stage_of(starts, "rendered")), "ms");
   print_row("  seen by the 4 ms poll", figures_of(stage_of(starts, "detected")), "ms");
-  print_row("  window mapped, build/quorvell (X client watch, " + std::to_string(starts.program_mapped_ms.size()) +
+  print_row("  window mapped, the real program (X client watch, " + std::to_string(starts.program_mapped_ms.size()) +
                 ")",
             figures_of(starts.program_mapped_ms), "ms");
   print_row("  window mapped, this binary \"start\" (same watch, " + std::to_string(starts.child_mapped_ms.size()) +
@@ -908,14 +882,10 @@ void print_report(const StartResults& starts, const RoundTrips& trips, const std
     print_row("  clock check: page now - poll sent (>= 0)", figures_of(before), "ms");
     print_row("  clock check: poll back - page now (>= 0)", figures_of(after), "ms");
   }
-  std::printf("\ninvoke app|version: mean of %zu back-to-back calls %.4f ms\n", trips.invoke_ms.size(),
-              trips.invoke_mean_ms);
-  print_header();
-  print_row("  each call on its own (1 ms page clock)", figures_of(trips.invoke_ms), "ms");
+}
 
-  for (std::size_t i = 0; i < notebooks.size() && i < trips.evaluate.size(); ++i) {
-    const auto& e = trips.evaluate[i];
-    const Notebook& n = notebooks[i];
+void print_evaluate_split(const Notebook& n, const RoundTrips::Evaluate& e) {
+  {
     std::printf("\nevaluate_notebook %s: document %zu bytes, arguments %zu bytes (%s the generator's), reply body "
                 "%zu bytes, envelope %zu bytes, JSON.stringify(reply) %.0f chars, %.0f result lines\n",
                 n.label.c_str(), n.document.size(), e.arguments_bytes,
@@ -942,6 +912,48 @@ void print_report(const StartResults& starts, const RoundTrips& trips, const std
   }
 }
 
+void print_report(const StartResults& starts, const RoundTrips& trips, const std::vector<Notebook>& notebooks) {
+  std::printf("\nQuorvell shell benchmark: WebKitGTK %u.%u.%u, GTK %u.%u.%u, display %s\n", webkit_get_major_version(),
+              webkit_get_minor_version(), webkit_get_micro_version(), gtk_get_major_version(), gtk_get_minor_version(),
+              gtk_get_micro_version(), g_getenv("DISPLAY") ? g_getenv("DISPLAY") : "(none)");
+  // Other work on the machine shows in every figure; the load says how much.
+  std::ifstream loadavg("/proc/loadavg");
+  std::string one, five;
+  loadavg >> one >> five;
+  std::printf("load average at the end: %s (1 min), %s (5 min) on %u CPUs\n", one.c_str(), five.c_str(),
+              g_get_num_processors());
+  std::printf("real program: %s\n", QUORVELL_PROGRAM);
+  if (!trips.page_script.empty()) std::printf("page entry script: %s\n", trips.page_script.c_str());
+  if (trips.clock_resolution_ms >= 0) {
+    std::printf("page clock resolution (performance.now): %.4f ms\n", trips.clock_resolution_ms);
+  }
+  std::printf("\n");
+
+  print_header();
+  print_row("start: spawn -> page script rendered #root (" + std::to_string(starts.samples.size()) + ")",
+            figures_of(stage_of(starts, "rendered")), "ms", "<= 600 ms", 600);
+  print_row("invoke app|version, per call (" + std::to_string(trips.invoke_ms.size()) + " in batches of " +
+                std::to_string(invoke_batch) + ")",
+            figures_of(trips.invoke_batch_ms), "ms", "<= 1 ms", 1);
+  const double goals[] = {16, 100};
+  for (std::size_t i = 0; i < notebooks.size() && i < trips.evaluate.size(); ++i) {
+    const auto& e = trips.evaluate[i];
+    print_row("evaluate_notebook " + notebooks[i].label + " (" + std::to_string(e.ms.size()) + ")", figures_of(e.ms),
+              "ms", "<= " + std::to_string(static_cast<int>(goals[i])) + " ms", goals[i]);
+  }
+
+  if (!starts.samples.empty() || !starts.program_mapped_ms.empty()) print_start_stages(starts);
+  if (!trips.invoke_ms.empty()) {
+    std::printf("\ninvoke app|version: mean of %zu back-to-back calls %.4f ms\n", trips.invoke_ms.size(),
+                trips.invoke_mean_ms);
+    print_header();
+    print_row("  each call on its own (1 ms page clock)", figures_of(trips.invoke_ms), "ms");
+  }
+  for (std::size_t i = 0; i < notebooks.size() && i < trips.evaluate.size(); ++i) {
+    if (!trips.evaluate[i].ms.empty()) print_evaluate_split(notebooks[i], trips.evaluate[i]);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -965,7 +977,9 @@ int main(int argc, char** argv) {
 
   StartResults starts;
   if (startup) {
-    std::printf("start-up: 1 warm-up + %d starts of this binary in \"start\" mode ...\n", start_runs);
+    std::printf("start-up: 1 warm-up + %d starts of this binary in \"start\" mode, then %d + %d spawns to the "
+                "window being mapped ...\n",
+                start_runs, start_runs, start_runs);
     std::fflush(stdout);
     starts = measure_starts(data_home);
   }
@@ -986,6 +1000,8 @@ int main(int argc, char** argv) {
   }
 
   print_report(starts, trips, notebooks);
+  // WebKit's helper processes write their caches as they exit.
+  g_usleep(300'000);
   std::error_code ignored;
   std::filesystem::remove_all(data_home, ignored);
   return 0;

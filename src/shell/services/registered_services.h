@@ -1,9 +1,8 @@
 #pragma once
 
 // The services registered at start-up, in this order: file access, dialogs,
-// the opener, the process and the updater. Their commands arrive with the
-// services' own modules; until then they answer none and the call ends as
-// "not found".
+// the opener, the process and the updater (whose commands are still to come:
+// until then they end as "not found").
 
 #include <memory>
 
