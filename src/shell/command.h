@@ -27,6 +27,8 @@ class Reply {
   // The failure as a JSON string holding `text`.
   void fail(std::string_view text) const;
   bool answered() const { return state_->answered; }
+  // The call ends without any answer: for commands that end the process.
+  void abandon() const { state_->answered = true; }
 
  private:
   struct State {

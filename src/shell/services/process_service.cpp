@@ -97,11 +97,9 @@ class ProcessService final : public Service {
     }
   }
 
-  // The call is never answered, not even by the failure that a dropped
-  // reply sends: the page goes away with the process. So the reply is kept
-  // for the rest of the process, on purpose.
+  // The call is never answered: the page goes away with the process.
   void end(int code, const Reply& reply) {
-    static_cast<void>(new Reply(reply));
+    reply.abandon();
     if (runtime_) runtime_->quit(code);
   }
 
