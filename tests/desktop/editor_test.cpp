@@ -105,14 +105,4 @@ TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
 }  // namespace
 }  // namespace quorvell::testing
 
-int main(int argc, char** argv) {
-  // Page data of the tests goes to a directory of their own.
-  gchar* home = g_dir_make_tmp("quorvell-editor-test-XXXXXX", nullptr);
-  g_setenv("XDG_DATA_HOME", home, TRUE);
-  g_setenv("XDG_CACHE_HOME", home, TRUE);
-  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  g_free(home);
-  return result;
-}
+int main(int argc, char** argv) { return quorvell::testing::run_desktop_tests(argc, argv, "editor-test"); }

@@ -76,4 +76,16 @@ void with_running_app(const std::function<void(RunningApp&)>& body) {
   run(steps);
 }
 
+int run_desktop_tests(int argc, char** argv, const char* name) {
+  const std::string pattern = std::string("quorvell-") + name + "-XXXXXX";
+  gchar* home = g_dir_make_tmp(pattern.c_str(), nullptr);
+  g_setenv("XDG_DATA_HOME", home, TRUE);
+  g_setenv("XDG_CACHE_HOME", home, TRUE);
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  ::testing::InitGoogleTest(&argc, argv);
+  const int result = RUN_ALL_TESTS();
+  g_free(home);
+  return result;
+}
+
 }  // namespace quorvell::testing
