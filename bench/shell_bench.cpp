@@ -47,12 +47,11 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "lib/command.h"
 #include "lib/startup.h"
@@ -102,9 +101,7 @@ void print_row(const std::string& measure, const Figures& f, const char* unit, c
   std::printf(format, measure.c_str(), f.median, f.min, f.max, unit, goal.c_str(), verdict.c_str());
 }
 
-void print_header() {
-  std::printf("%-54s %9s %9s %9s %-3s %-10s\n", "measure", "median", "min", "max", "", "goal");
-}
+void print_header() { std::printf("%-54s %9s %9s %9s %-3s %-10s\n", "measure", "median", "min", "max", "", "goal"); }
 
 template <typename F>
 double milliseconds_of(F&& body) {
@@ -119,7 +116,8 @@ bool spin_until(const std::function<bool()>& done, int timeout_ms) {
   const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;
   // Blocking iterations, so that a round trip is not padded by a sleep of
   // ours; the timer only bounds the wait when nothing else wakes the loop.
-  const guint waker = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const guint waker = g_timeout_add(
+      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool finished = true;
   while (!done()) {
     if (g_get_monotonic_time() > deadline) {
@@ -135,8 +133,7 @@ bool spin_until(const std::function<bool()>& done, int timeout_ms) {
 // Runs `body` as an async function in the page, with `arguments` (a{sv},
 // floating) as its named parameters; gives the JSON of what it returns, or
 // {"error": message}.
-json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments = nullptr,
-               int timeout_ms = 120000) {
+json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments = nullptr, int timeout_ms = 120000) {
   struct Outcome {
     bool done = false;
     std::string text;
@@ -149,7 +146,8 @@ json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto& out = *static_cast<Outcome*>(data);
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (error) {
           out.text = json{{"error", std::string("script error: ") + error->message}}.dump();
           g_error_free(error);
@@ -182,14 +180,28 @@ std::vector<double> numbers_of(const json& array) {
   return out;
 }
 
-GVariant* string_arguments(const std::map<std::string, std::string>& strings) {
-  GVariantBuilder builder;
-  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-  for (const auto& [name, text] : strings) {
-    g_variant_builder_add(&builder, "{sv}", name.c_str(), g_variant_new_string(text.c_str()));
+// The named parameters of a page function (a{sv}): texts and whole numbers.
+class PageArguments {
+ public:
+  PageArguments() { g_variant_builder_init(&builder_, G_VARIANT_TYPE("a{sv}")); }
+  PageArguments(const PageArguments&) = delete;
+  PageArguments& operator=(const PageArguments&) = delete;
+  ~PageArguments() { g_variant_builder_clear(&builder_); }
+
+  PageArguments& text(const char* name, const std::string& value) {
+    g_variant_builder_add(&builder_, "{sv}", name, g_variant_new_string(value.c_str()));
+    return *this;
   }
-  return g_variant_builder_end(&builder);
-}
+  PageArguments& number(const char* name, int value) {
+    g_variant_builder_add(&builder_, "{sv}", name, g_variant_new_int32(value));
+    return *this;
+  }
+  // Floating, for call_page to sink.
+  GVariant* done() { return g_variant_builder_end(&builder_); }
+
+ private:
+  GVariantBuilder builder_;
+};
 
 // ---- the "start" child ---------------------------------------------------------
 
@@ -314,16 +326,14 @@ struct StartChild {
   void report(gint64 poll_returned) const {
     // The converted page clock must fall inside [issued, returned].
     const gint64 page_now = page_to_monotonic(page["now"].get<double>());
-    std::printf(
-        "%s main=%" G_GINT64_FORMAT " since_process_start_at_main=%" G_GINT64_FORMAT " thread=%" G_GINT64_FORMAT
-        " context_end=%" G_GINT64_FORMAT " window=%" G_GINT64_FORMAT
-        " committed=%" G_GINT64_FORMAT " dcl=%" G_GINT64_FORMAT " rendered=%" G_GINT64_FORMAT
-        " detected=%" G_GINT64_FORMAT " clock_before_poll=%" G_GINT64_FORMAT " clock_after_poll=%" G_GINT64_FORMAT
-        "\n",
-        start_line_prefix, main_entry, since_process_start_at_main, thread_requested, context_end,
-        window_created, committed,
-        page_to_monotonic(page["dcl"].get<double>()), page_to_monotonic(page["rendered"].get<double>()), detected,
-        page_now - poll_issued, poll_returned - page_now);
+    std::printf("%s main=%" G_GINT64_FORMAT " since_process_start_at_main=%" G_GINT64_FORMAT " thread=%" G_GINT64_FORMAT
+                " context_end=%" G_GINT64_FORMAT " window=%" G_GINT64_FORMAT " committed=%" G_GINT64_FORMAT
+                " dcl=%" G_GINT64_FORMAT " rendered=%" G_GINT64_FORMAT " detected=%" G_GINT64_FORMAT
+                " clock_before_poll=%" G_GINT64_FORMAT " clock_after_poll=%" G_GINT64_FORMAT "\n",
+                start_line_prefix, main_entry, since_process_start_at_main, thread_requested, context_end,
+                window_created, committed, page_to_monotonic(page["dcl"].get<double>()),
+                page_to_monotonic(page["rendered"].get<double>()), detected, page_now - poll_issued,
+                poll_returned - page_now);
     std::fflush(stdout);
   }
 };
@@ -340,9 +350,8 @@ int run_start_child(gint64 main_entry) {
     child.view = view;
     // Added before the event loop runs, so it is in place for the first
     // document; it only stamps a time, it changes nothing in the page.
-    WebKitUserScript* marker =
-        webkit_user_script_new(render_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* marker = webkit_user_script_new(render_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), marker);
     webkit_user_script_unref(marker);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
@@ -350,20 +359,26 @@ int run_start_child(gint64 main_entry) {
                        child.committed = g_get_monotonic_time();
                        // The page clock gives the exact times; polling only
                        // learns when they are there, so it can be coarse.
-                       g_timeout_add(4, [](gpointer) -> gboolean {
-                         child.poll();
-                         return child.detected ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
-                       }, nullptr);
+                       g_timeout_add(
+                           4,
+                           [](gpointer) -> gboolean {
+                             child.poll();
+                             return child.detected ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+                           },
+                           nullptr);
                      }),
                      nullptr);
-    g_timeout_add_seconds(30, [](gpointer) -> gboolean {
-      if (!child.detected) {
-        std::printf("%s timeout\n", start_line_prefix);
-        std::fflush(stdout);
-        child.finish();
-      }
-      return G_SOURCE_REMOVE;
-    }, nullptr);
+    g_timeout_add_seconds(
+        30,
+        [](gpointer) -> gboolean {
+          if (!child.detected) {
+            std::printf("%s timeout\n", start_line_prefix);
+            std::fflush(stdout);
+            child.finish();
+          }
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
   }};
   quorvell::StartupSteps steps;
   steps.observer = &observer;
@@ -426,8 +441,7 @@ std::optional<StartSample> one_start(const std::string& self, const std::string&
     }
     if (!values.contains("rendered")) break;
     StartSample s;
-    for (const char* stage :
-         {"main", "thread", "context_end", "window", "committed", "dcl", "rendered", "detected"}) {
+    for (const char* stage : {"main", "thread", "context_end", "window", "committed", "dcl", "rendered", "detected"}) {
       s.ms[stage] = static_cast<double>(values[stage] - before_spawn) / 1000.0;
     }
     s.since_process_start_at_main = static_cast<double>(values["since_process_start_at_main"]) / 1000.0;
@@ -472,10 +486,10 @@ std::optional<double> spawn_to_window_mapped(const std::vector<std::string>& com
   gdk_display_sync(gdk_display_get_default());
   GPid pid = 0;
   const gint64 before_spawn = g_get_monotonic_time();
-  const bool spawned = g_spawn_async(nullptr, argv.data(), env,
-                                     static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                              G_SPAWN_STDERR_TO_DEV_NULL),
-                                     nullptr, nullptr, &pid, nullptr);
+  const bool spawned = g_spawn_async(
+      nullptr, argv.data(), env,
+      static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+      nullptr, nullptr, &pid, nullptr);
   g_strfreev(env);
   std::optional<double> ms;
   if (spawned) {
@@ -548,16 +562,12 @@ gboolean stamp_handler_entry(GSignalInvocationHint*, guint, const GValue*, gpoin
   return TRUE;  // stay installed
 }
 
-
 struct Notebook {
   std::string label;
   std::size_t lines, variables;
   std::string document;
   std::size_t active_line;
 };
-
-constexpr const char* result_format_js =
-    "{maximumFractionDigits: 2, roundingMode: 'halfEven', thousandSeparator: 'comma', decimalSeparator: 'period'}";
 
 struct RoundTrips {
   std::string page_script;  // which page was measured
@@ -594,81 +604,128 @@ void measure_page_clock(WebKitWebView* view, RoundTrips& out) {
 
 // The page clock ticks in whole milliseconds here, too coarse for one call:
 // the calls are also timed in batches, whose mean per call is the figure.
+constexpr const char* invoke_js = R"JS(
+  const ipc = window.__QUORVELL_IPC__;
+  for (let i = 0; i < 20; ++i) await ipc.invoke('app|version');
+  const times = [], batches = [];
+  const begin = performance.now();
+  for (let b = 0; b < calls / batch; ++b) {
+    const b0 = performance.now();
+    for (let i = 0; i < batch; ++i) {
+      const t0 = performance.now();
+      await ipc.invoke('app|version');
+      times.push(performance.now() - t0);
+    }
+    batches.push((performance.now() - b0) / batch);
+  }
+  return { times, batches, total: performance.now() - begin };)JS";
+
 void measure_invoke(WebKitWebView* view, RoundTrips& out) {
-  const json r = call_page(view, "const ipc = window.__QUORVELL_IPC__;"
-                                 "for (let i = 0; i < 20; ++i) await ipc.invoke('app|version');"
-                                 "const times = [], batches = [];"
-                                 "const begin = performance.now();"
-                                 "for (let b = 0; b < " +
-                                     std::to_string(invoke_calls / invoke_batch) +
-                                     "; ++b) {"
-                                     "  const b0 = performance.now();"
-                                     "  for (let i = 0; i < " +
-                                     std::to_string(invoke_batch) +
-                                     "; ++i) {"
-                                     "    const t0 = performance.now();"
-                                     "    await ipc.invoke('app|version');"
-                                     "    times.push(performance.now() - t0);"
-                                     "  }"
-                                     "  batches.push((performance.now() - b0) / " +
-                                     std::to_string(invoke_batch) +
-                                     ");"
-                                     "}"
-                                     "return {times, batches, total: performance.now() - begin};");
+  const json r =
+      call_page(view, invoke_js, PageArguments().number("calls", invoke_calls).number("batch", invoke_batch).done());
   if (page_failed(r, "invoke app|version")) return;
   out.invoke_ms = numbers_of(r["times"]);
   out.invoke_batch_ms = numbers_of(r["batches"]);
   out.invoke_mean_ms = r["total"].get<double>() / static_cast<double>(out.invoke_ms.size());
 }
 
+// The call as the page makes it while the user types on the last line.
+constexpr const char* evaluate_call_js = R"JS(
+  const ipc = window.__QUORVELL_IPC__;
+  const document = window.__benchDocument;
+  const resultFormat = {
+    maximumFractionDigits: 2, roundingMode: 'halfEven', thousandSeparator: 'comma', decimalSeparator: 'period',
+  };
+  const args = () => ({ document, activeLineIndex, resultFormat });
+  const call = () => ipc.invoke('evaluate_notebook', args());
+)JS";
+
+constexpr const char* evaluate_js = R"JS(
+  for (let i = 0; i < warmup; ++i) await call();
+  const times = [];
+  let reply;
+  for (let i = 0; i < runs; ++i) {
+    const t0 = performance.now();
+    reply = await call();
+    times.push(performance.now() - t0);
+  }
+  return { times, replyChars: JSON.stringify(reply).length, lines: reply.lines.length };)JS";
+
+// The bridge's JSON.stringify of the arguments, and a round trip that carries
+// the same arguments but gets a tiny reply (app|version ignores them).
+constexpr const char* arguments_leg_js = R"JS(
+  const stringify = [], leg = [];
+  let text;
+  for (let i = 0; i < runs; ++i) {
+    let t0 = performance.now();
+    text = JSON.stringify(args());
+    stringify.push(performance.now() - t0);
+    t0 = performance.now();
+    await ipc.invoke('app|version', args());
+    leg.push(performance.now() - t0);
+  }
+  return { stringify, leg, text };)JS";
+
+// The bridge's JSON.parse, on the envelope text itself.
+constexpr const char* parse_js = R"JS(
+  const times = [];
+  let value;
+  for (let i = 0; i < warmup + runs; ++i) {
+    const t0 = performance.now();
+    value = JSON.parse(envelope);
+    times.push(performance.now() - t0);
+  }
+  return { times: times.slice(warmup), ok: value.ok };)JS";
+
+// The real call, each run's start and end in wall time for the handler cut.
+constexpr const char* evaluate_cut_js = R"JS(
+  const runs_ = [];
+  for (let i = 0; i < warmup + runs; ++i) {
+    const t0 = performance.now();
+    await call();
+    const t1 = performance.now();
+    if (i >= warmup) runs_.push([performance.timeOrigin + t0, performance.timeOrigin + t1]);
+  }
+  return runs_;)JS";
+
+// The reply's way back alone, from the benchmark's own handler.
+constexpr const char* reply_leg_js = R"JS(
+  const handler = window.webkit.messageHandlers.shellBench;
+  for (let i = 0; i < warmup; ++i) await handler.postMessage('reply');
+  const times = [];
+  let length = 0;
+  for (let i = 0; i < runs; ++i) {
+    const t0 = performance.now();
+    length = (await handler.postMessage('reply')).length;
+    times.push(performance.now() - t0);
+  }
+  return { times, length };)JS";
+
+constexpr int warmup_runs = 3;
+
 void measure_evaluate(WebKitWebView* view, const Notebook& notebook, RoundTrips::Evaluate& out) {
   // The document crosses into the page once; every timed call then starts
   // from a page that already holds it, as when the user types.
   const std::string setup = "window.__benchDocument = document; return document.length;";
-  if (page_failed(call_page(view, setup, string_arguments({{"document", notebook.document}})), "hand-over")) return;
+  if (page_failed(call_page(view, setup, PageArguments().text("document", notebook.document).done()), "hand-over")) {
+    return;
+  }
+  const auto runs = [&] {
+    return PageArguments()
+        .number("runs", evaluate_runs)
+        .number("warmup", warmup_runs)
+        .number("activeLineIndex", static_cast<int>(notebook.active_line))
+        .done();
+  };
+  const std::string with_call = std::string(evaluate_call_js);
 
-  const std::string active = std::to_string(notebook.active_line);
-  const json r = call_page(view, "const ipc = window.__QUORVELL_IPC__;"
-                                 "const document = window.__benchDocument;"
-                                 "const call = () => ipc.invoke('evaluate_notebook', {document, activeLineIndex: " +
-                                     active + ", resultFormat: " + result_format_js +
-                                     "});"
-                                     "for (let i = 0; i < 3; ++i) await call();"
-                                     "const times = []; let reply;"
-                                     "for (let i = 0; i < " +
-                                     std::to_string(evaluate_runs) +
-                                     "; ++i) {"
-                                     "  const t0 = performance.now();"
-                                     "  reply = await call();"
-                                     "  times.push(performance.now() - t0);"
-                                     "}"
-                                     "return {times, replyChars: JSON.stringify(reply).length,"
-                                     " lines: reply.lines.length};");
+  const json r = call_page(view, with_call + evaluate_js, runs());
   if (page_failed(r, notebook.label.c_str())) return;
   out.ms = numbers_of(r["times"]);
   out.reply_chars = r["replyChars"].get<double>();
   out.reply_lines = r["lines"].get<double>();
 
-  // The same call in pieces. Page side: the bridge's JSON.stringify of the
-  // arguments, and a round trip that carries the same arguments but gets a
-  // tiny reply (app|version ignores its arguments).
-  const json legs = call_page(view, "const ipc = window.__QUORVELL_IPC__;"
-                                    "const document = window.__benchDocument;"
-                                    "const args = () => ({document, activeLineIndex: " +
-                                        active + ", resultFormat: " + result_format_js +
-                                        "});"
-                                        "const stringify = [], leg = []; let text;"
-                                        "for (let i = 0; i < " +
-                                        std::to_string(evaluate_runs) +
-                                        "; ++i) {"
-                                        "  let t0 = performance.now();"
-                                        "  text = JSON.stringify(args());"
-                                        "  stringify.push(performance.now() - t0);"
-                                        "  t0 = performance.now();"
-                                        "  await ipc.invoke('app|version', args());"
-                                        "  leg.push(performance.now() - t0);"
-                                        "}"
-                                        "return {stringify, leg, text};");
+  const json legs = call_page(view, with_call + arguments_leg_js, runs());
   if (page_failed(legs, "argument leg")) return;
   out.page_stringify_ms = numbers_of(legs["stringify"]);
   out.arguments_leg_ms = numbers_of(legs["leg"]);
@@ -678,52 +735,30 @@ void measure_evaluate(WebKitWebView* view, const Notebook& notebook, RoundTrips:
   out.arguments_bytes = arguments.size();
   out.arguments_match_generator = arguments == quorvell::bench::command_arguments(notebook.document);
   std::string body, envelope;
-  for (int i = 0; i < evaluate_runs + 3; ++i) {
+  for (int i = 0; i < warmup_runs + evaluate_runs; ++i) {
     const double command = milliseconds_of([&] {
       auto reply = quorvell::evaluate_notebook_command(arguments);
       body = reply ? std::move(*reply) : std::string();
     });
     const double escape = milliseconds_of([&] { envelope = quorvell::shell::reply_envelope(true, body); });
-    if (i < 3) continue;
+    if (i < warmup_runs) continue;
     out.native_command_ms.push_back(command);
     out.envelope_ms.push_back(escape);
   }
   out.body_bytes = body.size();
   out.envelope_bytes = envelope.size();
 
-  // The bridge's JSON.parse of the envelope, on the envelope text itself.
-  const json parse = call_page(view, "const times = []; let value;"
-                                     "for (let i = 0; i < " +
-                                         std::to_string(evaluate_runs + 3) +
-                                         "; ++i) {"
-                                         "  const t0 = performance.now();"
-                                         "  value = JSON.parse(envelope);"
-                                         "  times.push(performance.now() - t0);"
-                                         "}"
-                                         "return {times: times.slice(3), ok: value.ok};",
-                               string_arguments({{"envelope", envelope}}));
+  const json parse = call_page(
+      view, parse_js,
+      PageArguments().text("envelope", envelope).number("runs", evaluate_runs).number("warmup", warmup_runs).done());
   if (page_failed(parse, "envelope parse")) return;
-  std::vector<double> times = numbers_of(parse["times"]);
-  out.page_parse_ms = times;
+  out.page_parse_ms = numbers_of(parse["times"]);
 
   // The real call again, cut by the handler stamps: page to handler, the
   // handler (command, envelope, hand-over), handler to the parsed reply.
   handler_stamps.clear();
   stamping_handler = true;
-  const json cut = call_page(view, "const ipc = window.__QUORVELL_IPC__;"
-                                   "const document = window.__benchDocument;"
-                                   "const runs = [];"
-                                   "for (let i = 0; i < " +
-                                       std::to_string(evaluate_runs + 3) +
-                                       "; ++i) {"
-                                       "  const t0 = performance.now();"
-                                       "  await ipc.invoke('evaluate_notebook', {document, activeLineIndex: " +
-                                       active + ", resultFormat: " + result_format_js +
-                                       "});"
-                                       "  const t1 = performance.now();"
-                                       "  if (i >= 3) runs.push([performance.timeOrigin + t0, performance.timeOrigin + t1]);"
-                                       "}"
-                                       "return runs;");
+  const json cut = call_page(view, with_call + evaluate_cut_js, runs());
   stamping_handler = false;
   if (!page_failed(cut, "handler cut")) {
     const gint64 offset = wall_minus_monotonic();
@@ -748,24 +783,14 @@ void measure_evaluate(WebKitWebView* view, const Notebook& notebook, RoundTrips:
   // answers as the shell does (bytes copied into a GBytes, handed over with
   // jsc_value_new_string_from_bytes), without the JSON.parse.
   bench_reply_text = envelope;
-  const json back = call_page(view, "const handler = window.webkit.messageHandlers.shellBench;"
-                                    "for (let i = 0; i < 3; ++i) await handler.postMessage('reply');"
-                                    "const times = []; let length = 0;"
-                                    "for (let i = 0; i < " +
-                                        std::to_string(evaluate_runs) +
-                                        "; ++i) {"
-                                        "  const t0 = performance.now();"
-                                        "  length = (await handler.postMessage('reply')).length;"
-                                        "  times.push(performance.now() - t0);"
-                                        "}"
-                                        "return {times, length};");
+  const json back =
+      call_page(view, reply_leg_js, PageArguments().number("runs", evaluate_runs).number("warmup", warmup_runs).done());
   bench_reply_text.clear();
   if (page_failed(back, "reply leg")) return;
   out.reply_leg_ms = numbers_of(back["times"]);
 }
 
-gboolean answer_bench_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                              gpointer) {
+gboolean answer_bench_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
   GBytes* bytes = g_bytes_new(bench_reply_text.data(), bench_reply_text.size());
   JSCValue* value = jsc_value_new_string_from_bytes(jsc_value_get_context(message), bytes);
   webkit_script_message_reply_return_value(reply, value);
@@ -811,8 +836,9 @@ RoundTrips measure_round_trips(const std::vector<Notebook>& notebooks) {
       webkit_user_content_manager_register_script_message_handler_with_reply(content, "shellBench", nullptr);
       g_signal_connect(content, "script-message-with-reply-received::shellBench", G_CALLBACK(answer_bench_message),
                        nullptr);
-      g_signal_add_emission_hook(g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER),
-                                 g_quark_from_static_string("quorvell"), stamp_handler_entry, nullptr, nullptr);
+      g_signal_add_emission_hook(
+          g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER),
+          g_quark_from_static_string("quorvell"), stamp_handler_entry, nullptr, nullptr);
       const json script = call_page(view, "return document.querySelector('script[type=module]')?.src ?? null");
       if (script.is_string()) results.page_script = script.get<std::string>();
       measure_page_clock(view, results);
@@ -867,12 +893,12 @@ void print_start_stages(const StartResults& starts) {
   print_row("  DOMContentLoaded (module script has run)", figures_of(stage_of(starts, "dcl")), "ms");
   print_row("  #root first rendered (MutationObserver)", figures_of(stage_of(starts, "rendered")), "ms");
   print_row("  seen by the 4 ms poll", figures_of(stage_of(starts, "detected")), "ms");
-  print_row("  window mapped, the real program (X client watch, " + std::to_string(starts.program_mapped_ms.size()) +
-                ")",
-            figures_of(starts.program_mapped_ms), "ms");
-  print_row("  window mapped, this binary \"start\" (same watch, " + std::to_string(starts.child_mapped_ms.size()) +
-                ")",
-            figures_of(starts.child_mapped_ms), "ms");
+  print_row(
+      "  window mapped, the real program (X client watch, " + std::to_string(starts.program_mapped_ms.size()) + ")",
+      figures_of(starts.program_mapped_ms), "ms");
+  print_row(
+      "  window mapped, this binary \"start\" (same watch, " + std::to_string(starts.child_mapped_ms.size()) + ")",
+      figures_of(starts.child_mapped_ms), "ms");
   {
     std::vector<double> before, after;
     for (const StartSample& s : starts.samples) {
@@ -885,31 +911,29 @@ void print_start_stages(const StartResults& starts) {
 }
 
 void print_evaluate_split(const Notebook& n, const RoundTrips::Evaluate& e) {
-  {
-    std::printf("\nevaluate_notebook %s: document %zu bytes, arguments %zu bytes (%s the generator's), reply body "
-                "%zu bytes, envelope %zu bytes, JSON.stringify(reply) %.0f chars, %.0f result lines\n",
-                n.label.c_str(), n.document.size(), e.arguments_bytes,
-                e.arguments_match_generator ? "same as" : "differs from", e.body_bytes, e.envelope_bytes, e.reply_chars,
-                e.reply_lines);
-    print_header();
-    print_row("  whole round trip, page to parsed reply", figures_of(e.ms), "ms");
-    print_row("  page: JSON.stringify(arguments)", figures_of(e.page_stringify_ms), "ms");
-    print_row("  arguments leg: same args, tiny reply", figures_of(e.arguments_leg_ms), "ms");
-    print_row("  native: evaluate_notebook_command", figures_of(e.native_command_ms), "ms");
-    print_row("  native: reply_envelope (\\u escaping)", figures_of(e.envelope_ms), "ms");
-    print_row("  real call again, cut at the shell's handler (" + std::to_string(e.split_total_ms.size()) + "):",
-              figures_of(e.split_total_ms), "ms");
-    print_row("    page -> handler entered", figures_of(e.split_to_handler_ms), "ms");
-    print_row("    handler: command, envelope, hand-over", figures_of(e.split_handler_ms), "ms");
-    print_row("    handler returned -> parsed reply in the page", figures_of(e.split_back_ms), "ms");
-    std::printf("  the same pieces measured apart:\n");
-    print_row("  reply leg: envelope text back to the page", figures_of(e.reply_leg_ms), "ms");
-    print_row("  page: JSON.parse(envelope)", figures_of(e.page_parse_ms), "ms");
-    print_row("  whole round trip minus the parts apart (medians)",
-              figures_of(difference(e.ms, {e.arguments_leg_ms, e.native_command_ms, e.envelope_ms, e.reply_leg_ms,
-                                           e.page_parse_ms})),
-              "ms");
-  }
+  std::printf(
+      "\nevaluate_notebook %s: document %zu bytes, arguments %zu bytes (%s the generator's), reply body "
+      "%zu bytes, envelope %zu bytes, JSON.stringify(reply) %.0f chars, %.0f result lines\n",
+      n.label.c_str(), n.document.size(), e.arguments_bytes, e.arguments_match_generator ? "same as" : "differs from",
+      e.body_bytes, e.envelope_bytes, e.reply_chars, e.reply_lines);
+  print_header();
+  print_row("  whole round trip, page to parsed reply", figures_of(e.ms), "ms");
+  print_row("  page: JSON.stringify(arguments)", figures_of(e.page_stringify_ms), "ms");
+  print_row("  arguments leg: same args, tiny reply", figures_of(e.arguments_leg_ms), "ms");
+  print_row("  native: evaluate_notebook_command", figures_of(e.native_command_ms), "ms");
+  print_row("  native: reply_envelope (\\u escaping)", figures_of(e.envelope_ms), "ms");
+  print_row("  real call again, cut at the shell's handler (" + std::to_string(e.split_total_ms.size()) + "):",
+            figures_of(e.split_total_ms), "ms");
+  print_row("    page -> handler entered", figures_of(e.split_to_handler_ms), "ms");
+  print_row("    handler: command, envelope, hand-over", figures_of(e.split_handler_ms), "ms");
+  print_row("    handler returned -> parsed reply in the page", figures_of(e.split_back_ms), "ms");
+  std::printf("  the same pieces measured apart:\n");
+  print_row("  reply leg: envelope text back to the page", figures_of(e.reply_leg_ms), "ms");
+  print_row("  page: JSON.parse(envelope)", figures_of(e.page_parse_ms), "ms");
+  print_row("  whole round trip minus the parts apart (medians)",
+            figures_of(difference(
+                e.ms, {e.arguments_leg_ms, e.native_command_ms, e.envelope_ms, e.reply_leg_ms, e.page_parse_ms})),
+            "ms");
 }
 
 void print_report(const StartResults& starts, const RoundTrips& trips, const std::vector<Notebook>& notebooks) {
@@ -977,9 +1001,10 @@ int main(int argc, char** argv) {
 
   StartResults starts;
   if (startup) {
-    std::printf("start-up: 1 warm-up + %d starts of this binary in \"start\" mode, then %d + %d spawns to the "
-                "window being mapped ...\n",
-                start_runs, start_runs, start_runs);
+    std::printf(
+        "start-up: 1 warm-up + %d starts of this binary in \"start\" mode, then %d + %d spawns to the "
+        "window being mapped ...\n",
+        start_runs, start_runs, start_runs);
     std::fflush(stdout);
     starts = measure_starts(data_home);
   }
