@@ -304,16 +304,4 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
 }  // namespace
 }  // namespace quorvell::testing
 
-int main(int argc, char** argv) {
-  gchar* home = g_dir_make_tmp("quorvell-dialog-test-XXXXXX", nullptr);
-  g_setenv("XDG_DATA_HOME", home, TRUE);
-  g_setenv("XDG_CACHE_HOME", home, TRUE);
-  g_setenv("XDG_CONFIG_HOME", home, TRUE);
-  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-  // Nothing but the toolkit's own chooser: no portal in between.
-  g_setenv("GTK_USE_PORTAL", "0", TRUE);
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  g_free(home);
-  return result;
-}
+int main(int argc, char** argv) { return quorvell::testing::run_desktop_tests(argc, argv, "dialog-test"); }

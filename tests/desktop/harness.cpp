@@ -78,10 +78,15 @@ void with_running_app(const std::function<void(RunningApp&)>& body) {
 
 int run_desktop_tests(int argc, char** argv, const char* name) {
   const std::string pattern = std::string("quorvell-") + name + "-XXXXXX";
+  // Set before anything asks GLib for them: it keeps the first answer. The
+  // directory stays behind, as the web view's helper processes may still
+  // write to it while the tests end.
   gchar* home = g_dir_make_tmp(pattern.c_str(), nullptr);
-  g_setenv("XDG_DATA_HOME", home, TRUE);
-  g_setenv("XDG_CACHE_HOME", home, TRUE);
+  for (const char* variable : {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+    g_setenv(variable, home, TRUE);
+  }
   g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  g_setenv("GTK_USE_PORTAL", "0", TRUE);  // the toolkit's own file chooser, no portal in between
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   g_free(home);

@@ -35,8 +35,8 @@ class RunningApp {
 // Runs the program until `body` is done with it, then closes its window.
 void with_running_app(const std::function<void(RunningApp&)>& body);
 
-// A test program's main: the page data of its runs goes to a fresh
-// directory of its own, then every test runs.
+// A test program's main: a fresh directory becomes the home and holds the
+// page data of its runs, then every test runs.
 int run_desktop_tests(int argc, char** argv, const char* name);
 
 }  // namespace quorvell::testing

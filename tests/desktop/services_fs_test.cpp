@@ -183,17 +183,4 @@ TEST(FsService, SystemFailuresAndBadArguments) {
 }  // namespace
 }  // namespace quorvell::testing
 
-int main(int argc, char** argv) {
-  // A home of the tests' own, set before anything asks GLib for it (GLib
-  // keeps the first answer); page data goes there too. It is left in place:
-  // the web view's helper processes may still write to it as we end.
-  gchar* home = g_dir_make_tmp("quorvell-fs-test-XXXXXX", nullptr);
-  g_setenv("HOME", home, TRUE);
-  g_setenv("XDG_DATA_HOME", home, TRUE);
-  g_setenv("XDG_CACHE_HOME", home, TRUE);
-  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  g_free(home);
-  return result;
-}
+int main(int argc, char** argv) { return quorvell::testing::run_desktop_tests(argc, argv, "fs-test"); }
