@@ -536,9 +536,8 @@ StartResults measure_starts(const std::string& data_home) {
 // ---- the in-process round trips ----------------------------------------------
 
 // What the benchmark's own message handler answers with.
-std::string bench_reply_text;
 
-// When the shell's message handler was entered and when it had returned
+// When the shell's handler of page calls was entered and when it had returned
 // (monotonic µs), stamped from outside it: an emission hook runs before the
 // handlers, and a high-priority idle queued there runs once the handler,
 // which answers synchronously, has returned to the loop.
@@ -579,8 +578,7 @@ struct RoundTrips {
     double reply_chars = 0;
     double reply_lines = 0;
     // Where the time goes.
-    std::vector<double> page_stringify_ms, arguments_leg_ms, native_command_ms, envelope_ms, reply_leg_ms,
-        page_parse_ms;
+    std::vector<double> page_stringify_ms, arguments_leg_ms, native_command_ms, envelope_ms, page_parse_ms;
     // The real call cut where the shell's handler starts and returns.
     std::vector<double> split_total_ms, split_to_handler_ms, split_handler_ms, split_back_ms;
     std::size_t arguments_bytes = 0, body_bytes = 0, envelope_bytes = 0;
@@ -688,19 +686,6 @@ constexpr const char* evaluate_cut_js = R"JS(
   }
   return runs_;)JS";
 
-// The reply's way back alone, from the benchmark's own handler.
-constexpr const char* reply_leg_js = R"JS(
-  const handler = window.webkit.messageHandlers.shellBench;
-  for (let i = 0; i < warmup; ++i) await handler.postMessage('reply');
-  const times = [];
-  let length = 0;
-  for (let i = 0; i < runs; ++i) {
-    const t0 = performance.now();
-    length = (await handler.postMessage('reply')).length;
-    times.push(performance.now() - t0);
-  }
-  return { times, length };)JS";
-
 constexpr int warmup_runs = 3;
 
 void measure_evaluate(WebKitWebView* view, const Notebook& notebook, RoundTrips::Evaluate& out) {
@@ -779,24 +764,6 @@ void measure_evaluate(WebKitWebView* view, const Notebook& notebook, RoundTrips:
     }
   }
 
-  // The envelope's way back on its own, through a handler of ours that
-  // answers as the shell does (bytes copied into a GBytes, handed over with
-  // jsc_value_new_string_from_bytes), without the JSON.parse.
-  bench_reply_text = envelope;
-  const json back =
-      call_page(view, reply_leg_js, PageArguments().number("runs", evaluate_runs).number("warmup", warmup_runs).done());
-  bench_reply_text.clear();
-  if (page_failed(back, "reply leg")) return;
-  out.reply_leg_ms = numbers_of(back["times"]);
-}
-
-gboolean answer_bench_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer) {
-  GBytes* bytes = g_bytes_new(bench_reply_text.data(), bench_reply_text.size());
-  JSCValue* value = jsc_value_new_string_from_bytes(jsc_value_get_context(message), bytes);
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-  g_bytes_unref(bytes);
-  return TRUE;
 }
 
 RoundTrips measure_round_trips(const std::vector<Notebook>& notebooks) {
@@ -832,13 +799,8 @@ RoundTrips measure_round_trips(const std::vector<Notebook>& notebooks) {
             return children.is_number() && children.get<int>() > 0;
           },
           10000);
-      WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-      webkit_user_content_manager_register_script_message_handler_with_reply(content, "shellBench", nullptr);
-      g_signal_connect(content, "script-message-with-reply-received::shellBench", G_CALLBACK(answer_bench_message),
-                       nullptr);
-      g_signal_add_emission_hook(
-          g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER),
-          g_quark_from_static_string("quorvell"), stamp_handler_entry, nullptr, nullptr);
+      g_signal_add_emission_hook(g_signal_lookup("user-message-received", WEBKIT_TYPE_WEB_VIEW), 0,
+                                 stamp_handler_entry, nullptr, nullptr);
       const json script = call_page(view, "return document.querySelector('script[type=module]')?.src ?? null");
       if (script.is_string()) results.page_script = script.get<std::string>();
       measure_page_clock(view, results);
@@ -866,14 +828,6 @@ std::vector<double> stage_of(const StartResults& starts, const char* stage) {
   std::vector<double> out;
   for (const StartSample& s : starts.samples) out.push_back(s.ms.at(stage));
   return out;
-}
-
-std::vector<double> difference(const std::vector<double>& total, const std::vector<std::vector<double>>& parts) {
-  // Medians of per-run remainders would pair unrelated runs; the remainder
-  // is taken between medians instead.
-  double rest = figures_of(total).median;
-  for (const auto& p : parts) rest -= figures_of(p).median;
-  return {rest};
 }
 
 void print_start_stages(const StartResults& starts) {
@@ -928,12 +882,7 @@ void print_evaluate_split(const Notebook& n, const RoundTrips::Evaluate& e) {
   print_row("    handler: command, envelope, hand-over", figures_of(e.split_handler_ms), "ms");
   print_row("    handler returned -> parsed reply in the page", figures_of(e.split_back_ms), "ms");
   std::printf("  the same pieces measured apart:\n");
-  print_row("  reply leg: envelope text back to the page", figures_of(e.reply_leg_ms), "ms");
   print_row("  page: JSON.parse(envelope)", figures_of(e.page_parse_ms), "ms");
-  print_row("  whole round trip minus the parts apart (medians)",
-            figures_of(difference(
-                e.ms, {e.arguments_leg_ms, e.native_command_ms, e.envelope_ms, e.reply_leg_ms, e.page_parse_ms})),
-            "ms");
 }
 
 void print_report(const StartResults& starts, const RoundTrips& trips, const std::vector<Notebook>& notebooks) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/bridge.h"
+#include "shell/app_origin.h"
 
 namespace quorvell::shell {
 

@@ -4,51 +4,6 @@
 
 namespace quorvell::shell {
 
-bool is_app_uri(std::string_view uri) {
-  if (!uri.starts_with(app_origin)) return false;
-  const std::string_view rest = uri.substr(app_origin.size());
-  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
-}
-
-std::string bridge_script() {
-  // The handler is read once, before any page script can replace it; every
-  // argument goes over as JSON text, which also keeps object key order.
-  return R"JS((() => {
-  const handler = window.webkit.messageHandlers.quorvell;
-  const post = handler.postMessage.bind(handler);
-  const channels = new Map();
-  let nextChannel = 1;
-  const ipc = Object.freeze({
-    invoke(cmd, args) {
-      let text;
-      try {
-        text = String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args);
-      } catch (error) {
-        return Promise.reject(String(error));
-      }
-      return post(text).then((reply) => {
-        const envelope = JSON.parse(reply);
-        if (envelope.ok) return envelope.value;
-        throw envelope.error;
-      });
-    },
-    channel(callback) {
-      const id = nextChannel++;
-      channels.set(id, callback);
-      return { __channel__: id };
-    },
-    deliver(id, payload) {
-      const callback = channels.get(id);
-      if (callback) callback(payload);
-    },
-  });
-  const readOnly = (value) => ({ value, writable: false, configurable: false, enumerable: false });
-  Object.defineProperty(window, "__QUORVELL_IPC__", readOnly(ipc));
-  Object.defineProperty(window, "__QUORVELL_HOST__", readOnly(true));
-})();
-)JS";
-}
-
 std::optional<CommandCall> parse_call_message(std::string_view message, std::string_view window_label) {
   const std::size_t line_end = message.find('\n');
   if (line_end == std::string_view::npos) return std::nullopt;

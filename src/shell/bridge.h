@@ -1,8 +1,8 @@
 #pragma once
 
-// The page's way to the native side: the script that gives the page its
-// invoke function and marker, the envelope of a reply, and the routing of a
-// call: permission check, the services, the program's handler, "not found".
+// The shell's end of the page's calls: a call's text, the envelope of its
+// reply, and its routing: permission check, the services, the program's
+// handler, "not found". The page's end is web_extension/page_bridge.cpp.
 
 #include <memory>
 #include <optional>
@@ -10,24 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/app_origin.h"
 #include "shell/command.h"
 #include "shell/permissions.h"
 #include "shell/service.h"
 
 namespace quorvell::shell {
-
-// The scheme and host the embedded page is served from; its origin is the
-// app's own content.
-inline constexpr std::string_view app_scheme = "quorvell";
-inline constexpr std::string_view app_origin = "quorvell://app";
-inline constexpr std::string_view message_handler_name = "quorvell";
-
-// True for a URI on the app origin ("quorvell://app/…").
-bool is_app_uri(std::string_view uri);
-
-// Defines the read-only marker and the invoke function (window.__QUORVELL_HOST__,
-// window.__QUORVELL_IPC__) before the page's own scripts run.
-std::string bridge_script();
 
 // A call as the page posts it: the command name, a line feed, the arguments'
 // JSON text. None when there is no line feed.

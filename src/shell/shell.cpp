@@ -2,11 +2,17 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <gio/gunixfdlist.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
 #include "shell/file_scope.h"
+#include "shell/page_bridge_protocol.h"
+#include "shell/reply_region.h"
 #include "shell/shell_runtime.h"
 #include "shell/services/app_service.h"
 #include "shell/services/menu_service.h"
@@ -83,37 +89,47 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 
 GtkWidget* refuse_new_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-gboolean message_received(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* script_reply,
-                          gpointer data) {
+// A call from the page side of the bridge (web_extension/page_bridge.cpp).
+// Only the main web view listens, so calls from any other view stay
+// unanswered and their page sees the web process's "unhandled" error.
+gboolean user_message_received(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), page_bridge::invoke_message) != 0) return FALSE;
   auto& shell = *static_cast<RunningShell*>(data);
-  JSCContext* js_context = jsc_value_get_context(message);
-  g_object_ref(js_context);
-  webkit_script_message_reply_ref(script_reply);
-  const Reply reply([js_context, script_reply](bool ok, std::string json) {
-    const std::string envelope = reply_envelope(ok, json);
-    GBytes* bytes = g_bytes_new(envelope.data(), envelope.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(js_context, bytes);
-    webkit_script_message_reply_return_value(script_reply, value);
-    g_object_unref(value);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_unref(script_reply);
-    g_object_unref(js_context);
+  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
+  const int region = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+  g_object_ref(message);
+  const Reply reply([message, region](bool ok, std::string json) {
+    std::string envelope = reply_envelope(ok, json);
+    guint64 shared_length = 0;
+    if (envelope.size() > page_bridge::inline_reply_limit) {
+      if (region >= 0 && write_reply_region(region, envelope)) {
+        shared_length = envelope.size();
+        envelope.clear();
+      } else {
+        envelope = reply_envelope(false, json_string("the reply could not be handed over to the page"));
+      }
+    }
+    GVariant* inline_bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, envelope.data(), envelope.size(), 1);
+    GVariant* answer = g_variant_new("(t@ay)", shared_length, inline_bytes);
+    webkit_user_message_send_reply(message, webkit_user_message_new(page_bridge::invoke_message, answer));
+    if (region >= 0) close(region);
+    g_object_unref(message);
   });
 
-  if (!jsc_value_is_string(message)) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(page_bridge::invoke_parameters))) {
     reply.fail("the call must be a text");
     return TRUE;
   }
-  gchar* text = jsc_value_to_string(message);
-  std::optional<CommandCall> call = parse_call_message(text, shell.window_label);
-  g_free(text);
+  gsize size = 0;
+  const auto* text = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
+  std::optional<CommandCall> call = parse_call_message(std::string_view(text, size), shell.window_label);
   if (!call) {
     reply.fail("the call has no command name");
     return TRUE;
   }
-  // The handler is reachable from every frame of this web view; only the
-  // app's own page in the main frame counts as local content.
-  const char* page_uri = webkit_web_view_get_uri(shell.view);
+  // The page is the app's own content only while the view shows the app origin.
+  const char* page_uri = webkit_web_view_get_uri(view);
   const bool local_content = page_uri && is_app_uri(page_uri);
   shell.router.route(*call, local_content, reply);
   return TRUE;
@@ -175,16 +191,12 @@ WebKitWebView* create_web_view(RunningShell& shell) {
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   register_asset_scheme(web_context, *shell.context.assets);
+  webkit_web_context_set_web_extensions_directory(web_context, QUORVELL_WEB_EXTENSIONS_DIR);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  add_page_script(content, bridge_script());
   for (const std::unique_ptr<Service>& service : shell.services) {
     if (std::string script = service->page_script(); !script.empty()) add_page_script(content, script);
   }
-  const std::string handler(message_handler_name);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(), nullptr);
-  const std::string signal = "script-message-with-reply-received::" + handler;
-  g_signal_connect(content, signal.c_str(), G_CALLBACK(message_received), &shell);
 
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
@@ -196,6 +208,7 @@ WebKitWebView* create_web_view(RunningShell& shell) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_web_view), nullptr);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(user_message_received), &shell);
   return view;
 }
 
@@ -204,6 +217,11 @@ WebKitWebView* create_web_view(RunningShell& shell) {
 std::expected<void, std::string> ShellBuilder::run(ApplicationContext context, const ShellObserver* observer) && {
   if (context.windows.empty()) return std::unexpected(std::string("the application context has no window"));
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
+  // Without its page-side bridge the page could call nothing.
+  const std::filesystem::path bridge = std::filesystem::path(QUORVELL_WEB_EXTENSIONS_DIR) / page_bridge::module_file;
+  if (std::error_code error; !std::filesystem::is_regular_file(bridge, error)) {
+    return std::unexpected("the page bridge " + bridge.string() + " is missing");
+  }
 
   const WindowConfig config = context.windows.front();
   services_.push_back(std::make_unique<AppService>());  // the shell's own

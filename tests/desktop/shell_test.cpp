@@ -79,6 +79,33 @@ TEST(Bridge, RoutingAndRefusals) {
   });
 }
 
+TEST(Bridge, LargeRepliesInFlightTogether) {
+  // Replies this size travel through the page side's reply regions; calls
+  // that overlap must each get their own answer.
+  with_running_app([](RunningApp& app) {
+    EXPECT_EQ(app.call("const notebook = (unit) => Array.from({length: 3000}, (_, i) => `x${i % 20} = ${i}${unit}`)"
+                       "  .join('\\n');"
+                       "const ask = (unit) => window.__QUORVELL_IPC__.invoke('evaluate_notebook', {document: notebook(unit)});"
+                       "const replies = await Promise.all([ask('kg'), window.__QUORVELL_IPC__.invoke('app|version', {}),"
+                       "  ask('m'), ask('lb')]);"
+                       "const big = JSON.stringify(replies[0]).length;"
+                       "return [big > 200000, replies[1], ...[0, 2, 3].map((i) => replies[i].lines.length + ' ' +"
+                       "  replies[i].lines[2999].resultText)]"),
+              R"([true,"0.2.3","3000 2999kg","3000 2999m","3000 2999lb"])");
+  });
+}
+
+TEST(Bridge, OnlyTheMainFrameHasIt) {
+  with_running_app([](RunningApp& app) {
+    EXPECT_EQ(app.call("const frame = document.createElement('iframe'); frame.src = '/index.html';"
+                       "const loaded = new Promise((resolve) => frame.onload = resolve);"
+                       "document.body.append(frame); await loaded;"
+                       "return [frame.contentWindow.location.href, typeof frame.contentWindow.__QUORVELL_IPC__,"
+                       "  typeof frame.contentWindow.__QUORVELL_HOST__]"),
+              R"(["quorvell://app/index.html","undefined","undefined"])");
+  });
+}
+
 // A page of another origin, and a count of what was asked of it.
 struct RemoteServer {
   RemoteServer() {
@@ -87,7 +114,7 @@ struct RemoteServer {
         server, nullptr,
         [](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
           ++*static_cast<std::atomic<int>*>(data);
-          static constexpr char page[] = "<script>window.webkit.messageHandlers.quorvell.postMessage('app|version\\n{}')</script>";
+          static constexpr char page[] = "<script>window.__QUORVELL_IPC__.invoke('app|version', {})</script>";
           soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, page, sizeof page - 1);
           soup_server_message_set_status(message, 200, nullptr);
         },
@@ -121,7 +148,7 @@ TEST(Bridge, RemoteContentNeverLoads) {
   });
 }
 
-TEST(Bridge, AnotherWebViewHasNoBridge) {
+TEST(Bridge, AnotherWebViewReachesNoCommand) {
   with_running_app([](RunningApp& app) {
     WebKitWebView* other = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webkit_web_view_get_context(app.view()), nullptr));
@@ -129,8 +156,9 @@ TEST(Bridge, AnotherWebViewHasNoBridge) {
     webkit_web_view_load_uri(other, "quorvell://app/index.html");
     RunningApp second(app.window(), other);
     ASSERT_TRUE(second.wait_for_page());
-    EXPECT_EQ(second.call("return [typeof window.__QUORVELL_IPC__, typeof window.webkit?.messageHandlers?.quorvell]"),
-              R"(["undefined","undefined"])");
+    EXPECT_EQ(second.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"),
+              R"("error: the shell did not answer: Message quorvell.invoke was not handled")");
+    EXPECT_EQ(second.call("return typeof window.webkit?.messageHandlers?.quorvell"), R"("undefined")");
     g_object_unref(other);
   });
 }

@@ -1,0 +1,192 @@
+// The page side of the bridge, loaded by every web process of the shell's
+// web context. It gives the app's main frame its invoke function and marker
+// and carries calls to the shell as user messages; replies come back in the
+// message or, when large, through a reply region of this process.
+//
+// Only the main frame of a document on the app origin gets the bridge. The
+// shell checks every call again (window, web view, page), since this process
+// renders content and is the less trusted side.
+
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/app_origin.h"
+#include "shell/page_bridge_protocol.h"
+#include "shell/reply_region.h"
+
+namespace quorvell::shell {
+namespace {
+
+// Called with the native `send(text, resolve, reject)`; defines the page's
+// marker and invoke function. Every argument goes over as JSON text, which
+// also keeps object key order.
+constexpr char bridge_script[] = R"JS((send) => {
+  const channels = new Map();
+  let nextChannel = 1;
+  const ipc = Object.freeze({
+    invoke(cmd, args) {
+      let text;
+      try {
+        text = String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args);
+      } catch (error) {
+        return Promise.reject(String(error));
+      }
+      return new Promise((resolve, reject) => send(text, resolve, reject)).then((reply) => {
+        const envelope = JSON.parse(reply);
+        if (envelope.ok) return envelope.value;
+        throw envelope.error;
+      });
+    },
+    channel(callback) {
+      const id = nextChannel++;
+      channels.set(id, callback);
+      return { __channel__: id };
+    },
+    deliver(id, payload) {
+      const callback = channels.get(id);
+      if (callback) callback(payload);
+    },
+  });
+  const readOnly = (value) => ({ value, writable: false, configurable: false, enumerable: false });
+  Object.defineProperty(window, "__QUORVELL_IPC__", readOnly(ipc));
+  Object.defineProperty(window, "__QUORVELL_HOST__", readOnly(true));
+})JS";
+
+// The process's reply regions; one per call in flight, kept for reuse.
+class RegionPool {
+ public:
+  // The index of a free region, or none when the system gives no new one.
+  std::optional<std::size_t> acquire() {
+    for (std::size_t i = 0; i < regions_.size(); ++i) {
+      if (!regions_[i].busy) {
+        regions_[i].busy = true;
+        return i;
+      }
+    }
+    const int fd = create_reply_region();
+    if (fd < 0) return std::nullopt;
+    regions_.push_back({fd, true});
+    return regions_.size() - 1;
+  }
+  void release(std::size_t index) { regions_[index].busy = false; }
+  int fd(std::size_t index) const { return regions_[index].fd; }
+
+ private:
+  struct Region {
+    int fd;
+    bool busy;
+  };
+  std::vector<Region> regions_;
+};
+
+RegionPool& regions() {
+  static RegionPool pool;
+  return pool;
+}
+
+// One call in flight: the page's promise functions and the region its reply
+// may come back in.
+struct PendingCall {
+  PendingCall(JSCValue* resolve_function, JSCValue* reject_function, std::optional<std::size_t> region_index)
+      : resolve(JSC_VALUE(g_object_ref(resolve_function))),
+        reject(JSC_VALUE(g_object_ref(reject_function))),
+        region(region_index) {}
+  ~PendingCall() {
+    if (region) regions().release(*region);
+    g_object_unref(resolve);
+    g_object_unref(reject);
+  }
+  PendingCall(const PendingCall&) = delete;
+  PendingCall& operator=(const PendingCall&) = delete;
+
+  void settle(GBytes* envelope) const {
+    JSCValue* text = jsc_value_new_string_from_bytes(jsc_value_get_context(resolve), envelope);
+    g_object_unref(jsc_value_function_call(resolve, JSC_TYPE_VALUE, text, G_TYPE_NONE));
+    g_object_unref(text);
+  }
+  void refuse(const std::string& reason) const {
+    g_object_unref(jsc_value_function_call(reject, G_TYPE_STRING, reason.c_str(), G_TYPE_NONE));
+  }
+
+  JSCValue* resolve;
+  JSCValue* reject;
+  std::optional<std::size_t> region;
+};
+
+// The envelope of a reply: inline, or the first bytes of the call's region.
+GBytes* reply_envelope(WebKitUserMessage* reply, const PendingCall& call) {
+  GVariant* parameters = webkit_user_message_get_parameters(reply);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(page_bridge::reply_parameters))) return nullptr;
+  guint64 length = 0;
+  GVariant* inline_bytes = nullptr;
+  g_variant_get(parameters, "(t@ay)", &length, &inline_bytes);
+  GBytes* envelope = nullptr;
+  if (length == 0) {
+    envelope = g_variant_get_data_as_bytes(inline_bytes);
+  } else if (call.region) {
+    if (auto mapped = MappedReply::map(regions().fd(*call.region), length)) {
+      auto* owned = new MappedReply(std::move(*mapped));
+      envelope = g_bytes_new_with_free_func(owned->bytes().data(), owned->bytes().size(),
+                                            [](gpointer data) { delete static_cast<MappedReply*>(data); }, owned);
+    }
+  }
+  g_variant_unref(inline_bytes);
+  return envelope;
+}
+
+void reply_arrived(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+  GError* error = nullptr;
+  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  if (!reply) {
+    call->refuse(std::string("the shell did not answer: ") + (error ? error->message : "no reply"));
+    if (error) g_error_free(error);
+    return;
+  }
+  GBytes* envelope = reply_envelope(reply, *call);
+  g_object_unref(reply);
+  if (!envelope) {
+    call->refuse("the shell's reply could not be read");
+    return;
+  }
+  call->settle(envelope);  // copies the text into the page's heap
+  g_bytes_unref(envelope);
+}
+
+void send_call(JSCValue* text, JSCValue* resolve, JSCValue* reject, gpointer data) {
+  auto* page = static_cast<WebKitWebPage*>(data);
+  auto call = std::make_unique<PendingCall>(resolve, reject, regions().acquire());
+  GBytes* bytes = jsc_value_to_string_as_bytes(text);
+  GVariant* parameters = g_variant_new_from_bytes(G_VARIANT_TYPE(page_bridge::invoke_parameters), bytes, TRUE);
+  g_bytes_unref(bytes);
+  GUnixFDList* fds = g_unix_fd_list_new();
+  if (call->region) g_unix_fd_list_append(fds, regions().fd(*call->region), nullptr);
+  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(page_bridge::invoke_message, parameters, fds);
+  g_object_unref(fds);
+  webkit_web_page_send_message_to_view(page, message, nullptr, reply_arrived, call.release());
+}
+
+void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  const char* uri = webkit_frame_get_uri(frame);
+  if (!webkit_frame_is_main_frame(frame) || !uri || !is_app_uri(uri)) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCValue* install = jsc_context_evaluate(context, bridge_script, -1);
+  JSCValue* send = jsc_value_new_function(context, nullptr, G_CALLBACK(send_call), page, nullptr, G_TYPE_NONE, 3,
+                                          JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  g_object_unref(jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE));
+  g_object_unref(send);
+  g_object_unref(install);
+  g_object_unref(context);
+}
+
+}  // namespace
+}  // namespace quorvell::shell
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(quorvell::shell::window_object_cleared), nullptr);
+}
