@@ -235,19 +235,21 @@ std::expected<void, std::string> ShellBuilder::run(ApplicationContext context, c
     }
   }
 
+  // The web view loads first: its web and network processes then start up
+  // while the window is being built.
+  shell.view = create_web_view(shell);
+  const std::string start = std::string(app_origin) + "/" + config.url;
+  webkit_web_view_load_uri(shell.view, start.c_str());
+
   GtkWindow* window = create_window(config);
   set_window_icon(window, shell.context.default_window_icon_rgba);
   shell.main_window = window;
-  shell.view = create_web_view(shell);
   GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   shell.box = GTK_BOX(layout);
   gtk_box_pack_end(GTK_BOX(layout), GTK_WIDGET(shell.view), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), layout);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   for (const std::unique_ptr<Service>& service : shell.services) service->attach(shell);
-
-  const std::string start = std::string(app_origin) + "/" + config.url;
-  webkit_web_view_load_uri(shell.view, start.c_str());
   if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
   if (observer && observer->window_created) observer->window_created(window, shell.view);
   gtk_main();
