@@ -56,6 +56,10 @@ TEST(Bridge, EvaluateNotebookRoundTrip) {
     EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('evaluate_notebook', {})"),
               "\"error: invalid args `document` for command `evaluate_notebook`: command evaluate_notebook "
               "missing required key document\"");
+    // Half a surrogate pair reaches the engine as U+FFFD.
+    EXPECT_EQ(app.call("const reply = await window.__QUORVELL_IPC__.invoke('evaluate_notebook', {document: '1 + 1\\n\\uD800'});"
+                       "return reply.lines.map((line) => line.resultText ?? line.message)"),
+              "[\"2\",\"\xEF\xBF\xBD\"]");
   });
 }
 

@@ -23,15 +23,17 @@ namespace {
 
 // Called with the native `send(text, resolve, reject)`; defines the page's
 // marker and invoke function. Every argument goes over as JSON text, which
-// also keeps object key order.
+// also keeps object key order. A lone surrogate (half of a pair cut by an
+// edit) would make the text JSON no reader accepts: it goes over as U+FFFD.
 constexpr char bridge_script[] = R"JS((send) => {
+  const wellFormed = (key, value) => (typeof value === "string" ? value.toWellFormed() : value);
   const channels = new Map();
   let nextChannel = 1;
   const ipc = Object.freeze({
     invoke(cmd, args) {
       let text;
       try {
-        text = String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args);
+        text = String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args, wellFormed);
       } catch (error) {
         return Promise.reject(String(error));
       }
