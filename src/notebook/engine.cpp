@@ -139,8 +139,7 @@ class Evaluation {
       return;
     }
 
-    const EvaluationResult value =
-        evaluator::ExpressionEvaluator(variables_, &context_).evaluate_expr(statement->expression);
+    const EvaluationResult value = evaluator_.evaluate_expr(statement->expression);
     if (!value) {
       if (should_suppress_eval_error(value.error(), code, being_typed)) {
         line.kind = LineKind::Expression;
@@ -173,6 +172,7 @@ class Evaluation {
   evaluator::VariableMap variables_;
   VariableNames names_;
   RunningContext context_;
+  const evaluator::ExpressionEvaluator evaluator_{variables_, &context_};
 };
 
 }  // namespace

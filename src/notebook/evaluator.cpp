@@ -234,8 +234,8 @@ EvaluationResult ExpressionEvaluator::evaluate_node(const ExpressionNode& node, 
 
 EvaluationResult ExpressionEvaluator::evaluate_expr(const Expression& expression) const {
   // The postfix order is the evaluation order: operands first, left before right.
-  std::vector<EvaluationValue> operands;
-  operands.reserve(8);
+  std::vector<EvaluationValue>& operands = operands_;
+  operands.clear();
   for (const ExpressionNode& node : expression.postfix) {
     switch (node.kind) {
       case NodeKind::Number:

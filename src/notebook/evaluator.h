@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "notebook/types.h"
 
@@ -56,6 +57,9 @@ class ExpressionEvaluator {
 
   const VariableMap& variables_;
   const LineContext* context_;
+  // The operand stack, kept between calls: an evaluator that serves every
+  // line of a notebook allocates it once.
+  mutable std::vector<EvaluationValue> operands_;
 };
 
 EvaluationResult add(const EvaluationValue& left, const EvaluationValue& right);
