@@ -99,8 +99,9 @@ function hasValue(line: EvaluatedLineDto): boolean {
 
 /** Whether `prev` exists on the line: some line above it produced a value. */
 export function hasEarlierResult(lineIndex: number, reply: NotebookEvaluationDto): boolean {
-  if (lineIndex <= 0) return false;
-  return reply.lines.slice(0, lineIndex).some(hasValue);
+  const end = Math.min(lineIndex, reply.lines.length);
+  for (let i = 0; i < end; i++) if (hasValue(reply.lines[i]!)) return true;
+  return false;
 }
 
 /**
