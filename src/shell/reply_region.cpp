@@ -35,7 +35,7 @@ int create_reply_region() {
 }
 
 bool write_reply_region(int fd, std::string_view text) {
-  if (text.empty() || !only_grows(fd) || !region_size(fd)) return false;
+  if (text.empty() || !only_grows(fd)) return false;
   // Written, not mapped: faulting in a fresh mapping of megabytes costs far
   // more here than the copy itself. Writing past the end grows the region.
   for (std::size_t done = 0; done < text.size();) {
