@@ -8,6 +8,12 @@ std::string json_string(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
+  std::string text = "invalid args `";
+  text.append(key).append("` for command `").append(command).append("`: ").append(reason);
+  return text;
+}
+
 void Reply::fail(std::string_view text) const { state_->answer(false, json_string(text)); }
 
 void Reply::State::answer(bool ok, std::string json) {

@@ -72,7 +72,7 @@ class Arguments {
   }
 
   InvalidArgs invalid(const char* key, const char* reason) const {
-    return InvalidArgs{std::string("invalid args `") + key + "` for command `" + command_ + "`: " + reason};
+    return InvalidArgs{invalid_args(key, command_, reason)};
   }
 
  private:

@@ -109,21 +109,17 @@ bool is_base64(std::string_view text) {
   return true;
 }
 
-std::string invalid_argument(std::string_view key, std::string_view command, std::string_view text) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + std::string(text);
-}
-
 // The string under `key` of the call's argument object, or the failure text.
 std::expected<std::string, std::string> string_argument(const nlohmann::json& arguments, std::string_view key,
                                                         std::string_view command) {
   const auto found = arguments.find(key);
   if (found == arguments.end()) {
-    return std::unexpected(invalid_argument(
+    return std::unexpected(invalid_args(
         key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
   }
   if (!found->is_string()) {
     return std::unexpected(
-        invalid_argument(key, command, "invalid type: " + std::string(found->type_name()) + ", expected a string"));
+        invalid_args(key, command, "invalid type: " + std::string(found->type_name()) + ", expected a string"));
   }
   return found->get<std::string>();
 }
@@ -173,7 +169,7 @@ class FsService final : public Service {
       return true;
     }
     if (!is_base64(*data)) {
-      reply.fail(invalid_argument("data", command, "not standard Base64"));
+      reply.fail(invalid_args("data", command, "not standard Base64"));
       return true;
     }
     gsize length = 0;

@@ -100,8 +100,7 @@ std::optional<MenuKind> kind_named(std::string_view name) {
 }
 
 std::string invalid(std::string_view command, std::string_view key, std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `menu|" + std::string(command) + "`: " +
-         std::string(reason);
+  return invalid_args(key, "menu|" + std::string(command), reason);
 }
 
 // The text of `object[key]`: none when absent or null, an error when of another type.
@@ -337,8 +336,7 @@ void MenuService::remove_app_menu() {
 
 void MenuService::set_as_app_menu(const CommandCall& call, const Reply& reply) {
   const json args = json::parse(call.arguments_json, nullptr, false);
-  const std::optional<Rid> rid =
-      args.is_object() && args.contains("rid") ? rid_from_json(args["rid"]) : std::nullopt;
+  const std::optional<Rid> rid = rid_argument(args);
   if (!rid) return reply.fail(invalid("set_as_app_menu", "rid", "expected a resource id"));
   const std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(*rid);
   if (!record || record->kind != MenuKind::menu) return reply.fail("no Menu with rid " + std::to_string(*rid));
@@ -360,8 +358,7 @@ void MenuService::set_as_app_menu(const CommandCall& call, const Reply& reply) {
 
 void MenuService::popup(const CommandCall& call, const Reply& reply) {
   const json args = json::parse(call.arguments_json, nullptr, false);
-  const std::optional<Rid> rid =
-      args.is_object() && args.contains("rid") ? rid_from_json(args["rid"]) : std::nullopt;
+  const std::optional<Rid> rid = rid_argument(args);
   if (!rid) return reply.fail(invalid("popup", "rid", "expected a resource id"));
   const std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(*rid);
   const auto kind = args.find("kind");

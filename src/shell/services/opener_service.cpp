@@ -74,7 +74,7 @@ class OpenerService final : public Service {
     if (command != "open_url") return false;
     const nlohmann::json args = nlohmann::json::parse(call.arguments_json, nullptr, false);
     if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) {
-      reply.fail("invalid args `url` for command `open_url`: expected a string");
+      reply.fail(invalid_args("url", "open_url", "expected a string"));
       return true;
     }
     open(args["url"].get<std::string>(), reply);

@@ -65,7 +65,7 @@ class ProcessService final : public Service {
       const nlohmann::json* code = arguments.is_object() && arguments.contains("code") ? &arguments["code"] : nullptr;
       if (!code || !code->is_number_integer() || code->get<long long>() < std::numeric_limits<int>::min() ||
           code->get<long long>() > std::numeric_limits<int>::max()) {
-        reply.fail("invalid args `code` for command `exit`: expected an integer");
+        reply.fail(invalid_args("code", "exit", "expected an integer"));
         return true;
       }
       end(code->get<int>(), reply);

@@ -26,13 +26,16 @@ std::optional<Rid> rid_from_json(const nlohmann::json& value) {
   return static_cast<Rid>(number);
 }
 
+std::optional<Rid> rid_argument(const nlohmann::json& args) {
+  return args.is_object() && args.contains("rid") ? rid_from_json(args["rid"]) : std::nullopt;
+}
+
 bool ResourcesService::handle(std::string_view command, const CommandCall& call, const Reply& reply) {
   if (command != "close") return false;
   const nlohmann::json args = nlohmann::json::parse(call.arguments_json, nullptr, false);
-  const std::optional<Rid> rid =
-      args.is_object() && args.contains("rid") ? rid_from_json(args["rid"]) : std::nullopt;
+  const std::optional<Rid> rid = rid_argument(args);
   if (!rid) {
-    reply.fail("invalid args `rid` for command `resources|close`: expected a resource id");
+    reply.fail(invalid_args("rid", "resources|close", "expected a resource id"));
   } else if (!table_->close(*rid)) {
     reply.fail("no resource with rid " + std::to_string(*rid));
   } else {

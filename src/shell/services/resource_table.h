@@ -43,6 +43,8 @@ class ResourceTable {
 
 // A handle from the page's JSON, or none when `value` is no valid handle.
 std::optional<Rid> rid_from_json(const nlohmann::json& value);
+// The handle under "rid" of a call's argument object.
+std::optional<Rid> rid_argument(const nlohmann::json& args);
 
 // "resources|close" ({rid}) → null.
 class ResourcesService final : public Service {
