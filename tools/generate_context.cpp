@@ -27,6 +27,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cpp_literal.h"
 #include "shell/application_context.h"
 #include "shell/permissions.h"
 #include "update/semantic_version.h"
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using quorvell::shell::GlobPattern;
 using quorvell::shell::WindowConfig;
+using quorvell::tools::literal;
 
 struct ManifestError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -97,20 +99,6 @@ std::vector<std::string> string_array(const json& value, const std::string& wher
 
 constexpr std::string_view base64_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-std::string base64_encode(std::string_view bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < bytes.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
-    std::uint32_t group = 0;
-    for (std::size_t k = 0; k < 3; ++k)
-      group = group << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k)
-      out += k <= n ? base64_alphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
-  }
-  return out;
-}
-
 // Strict: standard alphabet, padded, nothing else.
 std::optional<std::string> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return std::nullopt;
@@ -138,25 +126,6 @@ std::optional<std::string> base64_decode(std::string_view text) {
 
 // ---------------------------------------------------------------- emitting C++
 
-// A C++ string literal. Octal escapes are fixed-width, so a following digit
-// can never extend them.
-std::string literal(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte >= 0x7F) {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\%03o", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 std::string text_value(std::string_view text) { return "std::string(" + literal(text) + ")"; }
 
@@ -230,6 +199,28 @@ IdentityFile read_identity(const fs::path& dir) {
 
 // ---------------------------------------------------------------- windows
 
+// The window's on/off settings: the manifest's key, the field it sets.
+struct WindowFlag {
+  const char* key;
+  const char* field;
+  bool WindowConfig::*member;
+};
+constexpr WindowFlag window_flags[] = {
+    {"resizable", "resizable", &WindowConfig::resizable},
+    {"maximizable", "maximizable", &WindowConfig::maximizable},
+    {"minimizable", "minimizable", &WindowConfig::minimizable},
+    {"closable", "closable", &WindowConfig::closable},
+    {"decorations", "decorations", &WindowConfig::decorations},
+    {"visible", "visible", &WindowConfig::visible},
+    {"focus", "focus", &WindowConfig::focus},
+    {"fullscreen", "fullscreen", &WindowConfig::fullscreen},
+    {"maximized", "maximized", &WindowConfig::maximized},
+    {"alwaysOnTop", "always_on_top", &WindowConfig::always_on_top},
+    {"skipTaskbar", "skip_taskbar", &WindowConfig::skip_taskbar},
+    {"center", "center", &WindowConfig::center},
+    {"zoomHotkeysEnabled", "zoom_hotkeys_enabled", &WindowConfig::zoom_hotkeys_enabled},
+};
+
 std::vector<WindowConfig> read_windows(const fs::path& dir) {
   const std::string where = "manifest/window.json";
   const json root = read_json(dir / "window.json");
@@ -277,19 +268,7 @@ std::vector<WindowConfig> read_windows(const fs::path& dir) {
     if ((window.max_width && *window.max_width < window.width) ||
         (window.max_height && *window.max_height < window.height))
       fail(at, "the maximum size is smaller than the window");
-    flag("resizable", window.resizable);
-    flag("maximizable", window.maximizable);
-    flag("minimizable", window.minimizable);
-    flag("closable", window.closable);
-    flag("decorations", window.decorations);
-    flag("visible", window.visible);
-    flag("focus", window.focus);
-    flag("fullscreen", window.fullscreen);
-    flag("maximized", window.maximized);
-    flag("alwaysOnTop", window.always_on_top);
-    flag("skipTaskbar", window.skip_taskbar);
-    flag("center", window.center);
-    flag("zoomHotkeysEnabled", window.zoom_hotkeys_enabled);
+    for (const WindowFlag& window_flag : window_flags) flag(window_flag.key, window.*window_flag.member);
     windows.push_back(std::move(window));
   }
   return windows;
@@ -337,7 +316,10 @@ std::string check_public_key(const fs::path& path) {
   const auto key = base64_decode(key_line);
   if (!key || key->size() != 42 || !key->starts_with("Ed"))
     fail(where, "the second line is not a minisign Ed25519 public key");
-  return base64_encode(bytes);
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string text(encoded);
+  g_free(encoded);
+  return text;
 }
 
 Updater read_updater(const fs::path& dir, const std::string& endpoint, const fs::path& pubkey_file) {
@@ -535,21 +517,8 @@ std::string generate(const IdentityFile& identity, const std::vector<WindowConfi
         << "  " << name << ".min_height = " << optional_value(w.min_height) << ";\n"
         << "  " << name << ".max_width = " << optional_value(w.max_width) << ";\n"
         << "  " << name << ".max_height = " << optional_value(w.max_height) << ";\n";
-    for (const auto& [field, value] : std::initializer_list<std::pair<const char*, bool>>{
-             {"resizable", w.resizable},
-             {"maximizable", w.maximizable},
-             {"minimizable", w.minimizable},
-             {"closable", w.closable},
-             {"decorations", w.decorations},
-             {"visible", w.visible},
-             {"focus", w.focus},
-             {"fullscreen", w.fullscreen},
-             {"maximized", w.maximized},
-             {"always_on_top", w.always_on_top},
-             {"skip_taskbar", w.skip_taskbar},
-             {"center", w.center},
-             {"zoom_hotkeys_enabled", w.zoom_hotkeys_enabled}})
-      out << "  " << name << "." << field << " = " << bool_value(value) << ";\n";
+    for (const WindowFlag& window_flag : window_flags)
+      out << "  " << name << "." << window_flag.field << " = " << bool_value(w.*window_flag.member) << ";\n";
   }
   out << "  std::vector<WindowConfig> windows;\n";
   for (std::size_t i = 0; i < windows.size(); ++i) out << "  windows.push_back(std::move(window_" << i << "));\n";

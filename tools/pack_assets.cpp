@@ -30,9 +30,12 @@
 #include <system_error>
 #include <vector>
 
+#include "cpp_literal.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using quorvell::tools::literal;
 
 struct PageFile {
   std::string url_path;  // "/" + the path below the dist directory
@@ -144,26 +147,6 @@ std::optional<std::string> inputs_digest(std::span<const PageFile> files) {
   char hex[crypto_hash_sha256_BYTES * 2 + 1];
   sodium_bin2hex(hex, sizeof hex, digest, sizeof digest);
   return std::string(hex);
-}
-
-// A C++ string literal for `text`; everything outside printable ASCII is an
-// octal escape (at most three digits, so a following digit cannot join it).
-std::string literal(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      out += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\%03o", byte);
-      out += escape;
-    }
-  }
-  return out + "\"";
 }
 
 std::string render(std::span<const PageFile> files, std::span<const Packed> packed, std::string_view digest) {
