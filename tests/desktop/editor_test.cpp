@@ -95,10 +95,6 @@ TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
       return seen == expected;
     }, 8000);
     EXPECT_EQ(seen, expected);
-
-    // For a look at the light scheme; the test asserts nothing on it.
-    app.spin_until([] { return false; }, 300);
-    run_program({"import", "-window", "root", "/tmp/editor.png"});
   });
 }
 

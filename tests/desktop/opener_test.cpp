@@ -29,7 +29,7 @@ std::vector<std::string> opened() {
 // little longer so that a URL that should not arrive would have.
 std::vector<std::string> wait_for_opened(const RunningApp& app, std::size_t count) {
   app.spin_until([&] { return opened().size() >= count; });
-  app.spin_until([] { return false; }, 500);
+  app.settle(500);
   std::vector<std::string> lines = opened();
   std::sort(lines.begin(), lines.end());
   return lines;

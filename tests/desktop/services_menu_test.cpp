@@ -142,11 +142,6 @@ void move_pointer_onto(const RunningApp& app, int x, int y) {
   xdotool({"mousemove", std::to_string(origin_x + x), std::to_string(origin_y + y)});
 }
 
-// Lets the display server's events arrive and be handled.
-void settle(const RunningApp& app, int ms = 300) {
-  app.spin_until([] { return false; }, ms);
-}
-
 bool log_is(const RunningApp& app, const std::string& expected, int timeout_ms = 3000) {
   return app.spin_until([&] { return app.call("return menuLog") == expected; }, timeout_ms);
 }
@@ -317,7 +312,7 @@ TEST(Popup, AnsweredOnlyOnceTheMenuHasClosed) {
     with_menu_page([&](RunningApp& app) {
       gtk_window_present(app.window());
       move_pointer_onto(app, 150, 120);
-      settle(app, 100);
+      app.settle(100);
       ASSERT_EQ(app.call("const rid = await make.menu(["
                          "  await make.item('first', 'First'),"
                          "  await make.item('editor-copy-smart-toggle', 'Copy with result'),"
@@ -338,7 +333,7 @@ TEST(Popup, AnsweredOnlyOnceTheMenuHasClosed) {
       EXPECT_NEAR(menu_x, window_x + 150, 8);
       EXPECT_NEAR(menu_y, window_y + 120, 8);
 
-      settle(app);
+      app.settle(300);
       EXPECT_EQ(app.call("return menuLog"), "[]");  // still open: no answer yet
       c.close(menu);
       EXPECT_TRUE(log_is(app, c.log)) << app.call("return menuLog");

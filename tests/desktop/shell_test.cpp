@@ -141,12 +141,12 @@ TEST(Bridge, RemoteContentNeverLoads) {
   RemoteServer remote;
   with_running_app([&](RunningApp& app) {
     webkit_web_view_load_uri(app.view(), remote.uri.c_str());
-    app.spin_until([] { return false; }, 500);
+    app.settle(500);
     EXPECT_STREQ(webkit_web_view_get_uri(app.view()), "quorvell://app/index.html");
 
     app.call("const frame = document.createElement('iframe'); frame.src = '" + remote.uri +
              "'; document.body.append(frame); return null");
-    app.spin_until([] { return false; }, 500);
+    app.settle(500);
     EXPECT_EQ(remote.requests.load(), 0);
     EXPECT_EQ(app.call("return window.__QUORVELL_HOST__"), "true");
   });

@@ -67,9 +67,10 @@ NotebookEvaluation evaluate(std::string_view document, std::optional<std::uint64
   return evaluation;
 }
 
-Lines run(std::string_view document, std::optional<std::uint64_t> active = std::nullopt) {
+Lines run(std::string_view document, std::optional<std::uint64_t> active = std::nullopt,
+         const NotebookResultFormat& format = {}) {
   Lines out;
-  for (const EvaluatedLine& line : evaluate(document, active).lines) out.push_back(describe(line));
+  for (const EvaluatedLine& line : evaluate(document, active, format).lines) out.push_back(describe(line));
   return out;
 }
 
@@ -394,10 +395,8 @@ TEST(Engine, FormatsWithItsResultFormat) {
   NotebookResultFormat format;
   format.maximum_fraction_digits = 4;
   format.thousand_separator = NotebookThousandSeparator::Comma;
-  const NotebookEvaluation evaluation = evaluate("1/3\n1234567.891\n", std::nullopt, format);
-  Lines described;
-  for (const EvaluatedLine& line : evaluation.lines) described.push_back(describe(line));
-  EXPECT_EQ(described, (Lines{"expression 0.3333", "expression 1,234,567.891", "empty"}));
+  EXPECT_EQ(run("1/3\n1234567.891\n", std::nullopt, format),
+            (Lines{"expression 0.3333", "expression 1,234,567.891", "empty"}));
   EXPECT_EQ(run("1/3"), (Lines{"expression 0.33"}));
 }
 
