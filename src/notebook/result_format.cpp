@@ -240,11 +240,11 @@ std::optional<std::string> format_value(const EvaluationValue& value, const Note
     case ValueKind::Quantity:
       break;
   }
-  const std::string number = format_decimal(value.decimal(), format);
+  std::string text = format_decimal(value.decimal(), format);
   const std::string_view symbol = value.unit().symbol();
-  if (value.unit() == CurrencyUnit::Euro) return number + " " + std::string(symbol);
-  if (value.unit().is_currency()) return std::string(symbol) + number;
-  return number + std::string(symbol);
+  if (value.unit() == CurrencyUnit::Euro) return text.append(" ").append(symbol);
+  if (value.unit().is_currency()) return text.insert(0, symbol);
+  return text.append(symbol);
 }
 
 std::expected<NotebookResultFormat, std::string> result_format_from_json(const json& value) {
