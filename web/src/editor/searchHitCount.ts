@@ -1,0 +1,98 @@
+// The number of matches of the search panel's query, shown in the panel just
+// before its close button. Counting stops at a cap so that a one-letter query
+// in a huge notebook stays cheap.
+
+import { getSearchQuery, searchPanelOpen, setSearchQuery } from '@codemirror/search';
+import type { EditorState } from '@codemirror/state';
+import { ViewPlugin, type EditorView, type ViewUpdate } from '@codemirror/view';
+
+export const searchHitCountCap = 500_000;
+
+/** Matches of the current query in the whole text, 0 for an invalid query, at most the cap. */
+export function countSearchMatches(state: EditorState): number {
+  const query = getSearchQuery(state);
+  if (!query.valid) return 0;
+  const matches = query.getCursor(state);
+  let count = 0;
+  while (!matches.next().done) {
+    if (++count === searchHitCountCap) break;
+  }
+  return count;
+}
+
+/** A changed text, a panel that has just opened, or a new query. */
+export function searchCountNeedsUpdate(update: ViewUpdate): boolean {
+  return (
+    update.docChanged ||
+    (!searchPanelOpen(update.startState) && searchPanelOpen(update.state)) ||
+    update.transactions.some((tr) => tr.effects.some((effect) => effect.is(setSearchQuery)))
+  );
+}
+
+/** The label's text; the locale is the environment's unless given. */
+export function searchHitCountText(count: number, locales?: Intl.LocalesArgument): string {
+  if (count >= searchHitCountCap) return `${searchHitCountCap.toLocaleString(locales)}+ matches`;
+  if (count === 0) return 'No matches';
+  if (count === 1) return '1 match';
+  return `${count.toLocaleString(locales)} matches`;
+}
+
+class SearchHitCount {
+  private readonly label = document.createElement('span');
+  private pendingFrame = 0;
+
+  constructor(private readonly view: EditorView) {
+    this.label.className = 'cm-search-hit-count';
+    this.label.setAttribute('aria-live', 'polite');
+    this.sync();
+  }
+
+  update(update: ViewUpdate) {
+    if (!searchPanelOpen(update.state)) {
+      this.detach();
+      return;
+    }
+    if (searchCountNeedsUpdate(update)) this.sync();
+  }
+
+  destroy() {
+    cancelAnimationFrame(this.pendingFrame);
+    this.detach();
+  }
+
+  detach() {
+    this.label.remove();
+  }
+
+  /** Puts the label before the panel's close button; false while the panel is not drawn. */
+  ensureAttached(): boolean {
+    const panel = this.view.dom.querySelector('.cm-panel.cm-search');
+    const close = panel?.querySelector('[name="close"]');
+    if (!panel || !close) return false;
+    if (this.label.parentNode !== panel) panel.insertBefore(this.label, close);
+    return true;
+  }
+
+  sync() {
+    const { state } = this.view;
+    if (!searchPanelOpen(state)) return;
+    if (!this.ensureAttached()) {
+      // The panel is drawn after this update; count once it is there.
+      cancelAnimationFrame(this.pendingFrame);
+      this.pendingFrame = requestAnimationFrame(() => {
+        if (this.view.dom.querySelector('.cm-panel.cm-search')) this.sync();
+      });
+      return;
+    }
+    const query = getSearchQuery(state);
+    if (!query.valid || query.search === '') {
+      this.label.textContent = '';
+      this.label.hidden = true;
+      return;
+    }
+    this.label.hidden = false;
+    this.label.textContent = searchHitCountText(countSearchMatches(state));
+  }
+}
+
+export const searchHitCountPlugin = ViewPlugin.fromClass(SearchHitCount);
