@@ -44,6 +44,34 @@ describe('countSearchMatches', () => {
     expect(countSearchMatches(withQuery('a A aa\nbab', query))).toBe(count);
   });
 
+  // The search component's own cursor is the reference the count must agree with.
+  it.each([
+    ['Item item ITEM\nitems', { search: 'item' }],
+    ['Item item ITEM\nitems', { search: 'Item', caseSensitive: true }],
+    ['aaaa aaa', { search: 'aa' }],
+    ['ﬁle fi FI\nfile', { search: 'fi' }],
+    ['file fi FI', { search: 'ﬁ' }],
+    ['İstanbul istanbul\nI i', { search: 'i' }],
+    ['Straße STRASSE strasse', { search: 'ss' }],
+    ['Straße STRASSE strasse', { search: 'ß' }],
+    ['Ωmega ωmega\nomega', { search: 'Ω' }],
+    ['café cafe\u0301 CAFE', { search: 'café' }],
+    ['CAFE cafe\ncafé', { search: 'café' }],
+    ['Kelvin \u212a k', { search: '\u212a' }],
+    ['Kelvin k\nK', { search: '\u212a' }],
+    ['tab\there\ttab', { search: '\\t' }],
+    ['tab\there\\t', { search: '\\t', literal: true }],
+    ['a b\nc a\nb', { search: 'a\\nb' }],
+    ['cat concat cat', { search: 'cat', wholeWord: true }],
+    ['a\u0000a a', { search: 'a' }],
+  ])('in %j finds what the editor finds for %j', (doc, query) => {
+    const state = withQuery(doc, query);
+    let expected = 0;
+    for (const matches = new SearchQuery(query).getCursor(state); !matches.next().done;) expected++;
+    expect(countSearchMatches(state)).toBe(expected);
+    expect(expected).toBeGreaterThan(0);
+  });
+
   it.each([
     [499_999, 499_999],
     [500_000, 500_000],

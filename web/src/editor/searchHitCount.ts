@@ -2,7 +2,12 @@
 // before its close button. Counting stops at a cap so that a one-letter query
 // in a huge notebook stays cheap.
 
-import { getSearchQuery, searchPanelOpen, setSearchQuery } from '@codemirror/search';
+import {
+  getSearchQuery,
+  searchPanelOpen,
+  setSearchQuery,
+  type SearchQuery,
+} from '@codemirror/search';
 import type { EditorState } from '@codemirror/state';
 import { ViewPlugin, type EditorView, type ViewUpdate } from '@codemirror/view';
 
@@ -12,11 +17,53 @@ export const searchHitCountCap = 500_000;
 export function countSearchMatches(state: EditorState): number {
   const query = getSearchQuery(state);
   if (!query.valid) return 0;
-  const matches = query.getCursor(state);
+  const needle = lineByLineNeedle(query);
+  if (needle === null) return countUpTo(query.getCursor(state), searchHitCountCap);
   let count = 0;
-  while (!matches.next().done) {
-    if (++count === searchHitCountCap) break;
+  let lineStart = 0;
+  for (const text of state.doc.iterLines()) {
+    if (plainAscii.test(text)) {
+      const haystack = query.caseSensitive ? text : text.toLowerCase();
+      for (
+        let at = haystack.indexOf(needle);
+        at >= 0;
+        at = haystack.indexOf(needle, at + needle.length)
+      ) {
+        if (++count === searchHitCountCap) return count;
+      }
+    } else {
+      const end = lineStart + text.length;
+      count += countUpTo(query.getCursor(state, lineStart, end), searchHitCountCap - count);
+      if (count === searchHitCountCap) return count;
+    }
+    lineStart += text.length + 1;
   }
+  return count;
+}
+
+/** Printable ASCII and tabs: text that folding leaves as it is, lower-casing aside. */
+const plainAscii = /^[\t -~]*$/;
+
+/**
+ * The search component's cursor folds every character on its own (NFKD, then
+ * lower case), which costs far more than the count may take on each
+ * keystroke. For a plain text query that cannot span lines, the folded query
+ * is looked up in each line of plain ASCII text directly, which finds exactly
+ * the cursor's matches; other lines, and every other query, go through the
+ * cursor. Null when the whole count must.
+ */
+function lineByLineNeedle(query: SearchQuery): string | null {
+  if (query.regexp || query.wholeWord || query.test) return null;
+  // Escapes such as "\n" are the component's to unquote.
+  if (!query.literal && query.search.includes('\\')) return null;
+  const folded = query.search.normalize('NFKD');
+  const needle = query.caseSensitive ? folded : folded.toLowerCase();
+  return needle.includes('\n') ? null : needle;
+}
+
+function countUpTo(matches: Iterator<unknown>, limit: number): number {
+  let count = 0;
+  while (count < limit && !matches.next().done) count++;
   return count;
 }
 

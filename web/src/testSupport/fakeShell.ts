@@ -2,7 +2,7 @@
 // hands out menu handles in call order, keeps the channels so a test can
 // choose a menu item, and answers other commands through `answer`.
 
-import { vi } from 'vitest';
+import { onTestFinished, vi } from 'vitest';
 import type { ChannelRef, HostBridge } from '../host/ipc';
 
 export interface ShellCall {
@@ -42,7 +42,7 @@ export function installFakeShell(answer: ShellAnswer = () => undefined) {
     },
     deliver: (id, payload) => channels[id]?.(payload),
   };
-  vi.stubGlobal('window', { __QUORVELL_HOST__: true, __QUORVELL_IPC__: bridge });
+  installOnWindow({ __QUORVELL_HOST__: true, __QUORVELL_IPC__: bridge });
 
   /** Chooses the menu item made with `id`, as the shell does through its channel. */
   function choose(id: string): void {
@@ -54,4 +54,21 @@ export function installFakeShell(answer: ShellAnswer = () => undefined) {
   }
 
   return { calls, choose };
+}
+
+/**
+ * What the shell's script adds to the page's global object: on a DOM
+ * environment's window for this test only, else as a window of its own.
+ */
+function installOnWindow(added: Record<string, unknown>) {
+  if (typeof window === 'undefined') {
+    vi.stubGlobal('window', added);
+    return;
+  }
+  for (const [name, value] of Object.entries(added)) {
+    Object.defineProperty(window, name, { value, configurable: true });
+  }
+  onTestFinished(() => {
+    for (const name of Object.keys(added)) Reflect.deleteProperty(window, name);
+  });
 }

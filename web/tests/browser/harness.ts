@@ -1,6 +1,7 @@
 // Serves the built page on loopback and opens it in Debian's Chromium with a
 // fake desktop host, which answers `evaluate_notebook` from a canned
-// evaluator and can hold answers back so tests decide their order.
+// evaluator and can hold answers back so tests decide their order, hands out
+// menu handles and keeps the page's channels so tests can choose menu items.
 
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { createServer, preview, type PreviewServer } from 'vite';
@@ -91,6 +92,8 @@ declare global {
       lastKeyAt: number;
       /** When set, answers every call in place of the canned evaluator. */
       reply?: (args: RecordedCall['args']) => unknown;
+      /** The page callbacks handed over as channels, by channel id. */
+      channels: ((payload: unknown) => void)[];
     };
   }
 }
@@ -134,7 +137,19 @@ function installFakeHost() {
     };
   }
 
-  const host: Window['__fakeHost'] = { calls: [], hold: false, held: [], lastKeyAt: 0 };
+  const host: Window['__fakeHost'] = {
+    calls: [],
+    hold: false,
+    held: [],
+    lastKeyAt: 0,
+    channels: [],
+  };
+  // Menu records get handles in call order, as the shell's menu service gives them.
+  let nextMenuRid = 1;
+  const serviceReply = (cmd: string, args: unknown) =>
+    cmd === 'menu|new'
+      ? [nextMenuRid++, (args as { options: { id?: string } }).options.id ?? '']
+      : null;
   window.__fakeHost = host;
   window.addEventListener('keydown', () => (host.lastKeyAt = performance.now()), true);
   Object.defineProperty(window, '__QUORVELL_HOST__', { value: true, writable: false });
@@ -146,7 +161,7 @@ function installFakeHost() {
         // The reply is made now, so that releasing a held answer costs only its delivery.
         const reply =
           cmd !== 'evaluate_notebook'
-            ? null
+            ? serviceReply(cmd, args)
             : host.reply
               ? host.reply(args)
               : cannedReply(args.document);
@@ -161,8 +176,11 @@ function installFakeHost() {
           else setTimeout(answer, 0);
         });
       },
-      channel: () => ({ __channel__: 0 }),
-      deliver: () => undefined,
+      channel(callback: (payload: unknown) => void) {
+        host.channels.push(callback);
+        return { __channel__: host.channels.length - 1 };
+      },
+      deliver: (id: number, payload: unknown) => host.channels[id]?.(payload),
     },
   });
 }
@@ -171,7 +189,11 @@ export async function openPage(
   harness: PageHarness,
   options: { desktopHost?: boolean; permissions?: string[]; url?: string } = {},
 ): Promise<Page> {
-  const page = await harness.browser.newPage({ permissions: options.permissions ?? [] });
+  // One locale wherever the tests run: the page formats some numbers by it.
+  const page = await harness.browser.newPage({
+    permissions: options.permissions ?? [],
+    locale: 'en-US',
+  });
   if (options.desktopHost ?? true) await page.addInitScript(installFakeHost);
   await loadPage(harness, page, options.url);
   return page;
