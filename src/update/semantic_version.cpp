@@ -1,6 +1,8 @@
 #include "update/semantic_version.h"
 
+#include <algorithm>
 #include <limits>
+#include <tuple>
 
 namespace quorvell::update {
 namespace {
@@ -63,7 +65,52 @@ std::expected<void, std::string> check_identifiers(std::string_view text, std::s
   }
 }
 
+// Digit strings of any length, by value.
+std::strong_ordering compare_numbers(std::string_view a, std::string_view b) {
+  const std::string_view a_digits = a.substr(std::min(a.find_first_not_of('0'), a.size()));
+  const std::string_view b_digits = b.substr(std::min(b.find_first_not_of('0'), b.size()));
+  if (a_digits.size() != b_digits.size()) return a_digits.size() <=> b_digits.size();
+  if (const auto order = a_digits <=> b_digits; order != 0) return order;
+  return a.size() <=> b.size();
+}
+
+std::strong_ordering compare_identifier(std::string_view a, std::string_view b) {
+  const bool a_numeric = all_digits(a);
+  const bool b_numeric = all_digits(b);
+  if (a_numeric && b_numeric) return compare_numbers(a, b);
+  if (a_numeric != b_numeric) return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
+  return a <=> b;
+}
+
+// Dot-separated identifier lists, both non-empty.
+std::strong_ordering compare_identifiers(std::string_view a, std::string_view b) {
+  while (true) {
+    const std::size_t a_dot = a.find('.');
+    const std::size_t b_dot = b.find('.');
+    if (const auto order = compare_identifier(a.substr(0, a_dot), b.substr(0, b_dot)); order != 0) return order;
+    if (a_dot == std::string_view::npos || b_dot == std::string_view::npos)
+      return (a_dot != std::string_view::npos) <=> (b_dot != std::string_view::npos);
+    a.remove_prefix(a_dot + 1);
+    b.remove_prefix(b_dot + 1);
+  }
+}
+
 }  // namespace
+
+std::strong_ordering operator<=>(const SemanticVersion& a, const SemanticVersion& b) {
+  if (const auto order = std::tie(a.major, a.minor, a.patch) <=> std::tie(b.major, b.minor, b.patch); order != 0)
+    return order;
+  // A pre-release comes before its release.
+  if (a.pre_release.empty() != b.pre_release.empty())
+    return a.pre_release.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
+  if (!a.pre_release.empty())
+    if (const auto order = compare_identifiers(a.pre_release, b.pre_release); order != 0) return order;
+  // Build metadata counts too: the build with it comes after the one without.
+  if (a.build.empty() != b.build.empty())
+    return a.build.empty() ? std::strong_ordering::less : std::strong_ordering::greater;
+  if (a.build.empty()) return std::strong_ordering::equal;
+  return compare_identifiers(a.build, b.build);
+}
 
 std::expected<SemanticVersion, std::string> SemanticVersion::parse(std::string_view text) {
   if (text.empty()) return std::unexpected("empty version");

@@ -108,5 +108,47 @@ TEST(SemanticVersion, ToStringOfFields) {
   EXPECT_EQ((SemanticVersion{0, 0, 0, "a", "b"}.to_string()), "0.0.0-a+b");
 }
 
+// Each row is in strictly ascending precedence; every earlier row must
+// compare below every later one.
+TEST(SemanticVersion, PrecedenceWithPreReleaseAndBuildMetadata) {
+  const std::string_view ascending[] = {
+      "0.2.2",
+      "0.2.3-0",
+      "0.2.3-2",
+      "0.2.3-10",          // numeric identifiers by value, not as text
+      "0.2.3-alpha",       // numeric below alphanumeric
+      "0.2.3-alpha.1",     // a longer list after the list it begins
+      "0.2.3-alpha.beta",
+      "0.2.3-beta",
+      "0.2.3-beta.2",
+      "0.2.3-beta.11",
+      "0.2.3-rc.1",
+      "0.2.3-rc.1+b",      // build metadata counts on a pre-release too
+      "0.2.3",             // the release after all its pre-releases
+      "0.2.3+1",           // with build metadata after without
+      "0.2.3+01",          // numerically equal: the longer text after
+      "0.2.3+2",
+      "0.2.3+10",
+      "0.2.3+a",
+      "0.2.3+a.0",
+      "0.2.3+b",
+      "0.2.4-alpha",
+      "0.2.4",
+      "0.10.0",
+      "1.0.0",
+      "18446744073709551615.0.0",
+  };
+  for (std::size_t i = 0; i < std::size(ascending); ++i) {
+    const SemanticVersion a = *SemanticVersion::parse(ascending[i]);
+    EXPECT_EQ(a <=> a, std::strong_ordering::equal) << ascending[i];
+    for (std::size_t j = i + 1; j < std::size(ascending); ++j) {
+      const SemanticVersion b = *SemanticVersion::parse(ascending[j]);
+      EXPECT_LT(a, b) << ascending[i] << " < " << ascending[j];
+      EXPECT_GT(b, a) << ascending[j] << " > " << ascending[i];
+      EXPECT_NE(a, b);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quorvell::update

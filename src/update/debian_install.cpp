@@ -1,0 +1,161 @@
+#include "update/debian_install.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "update/process.h"
+#include "update/secret.h"
+#include "update/utf8.h"
+
+namespace quorvell::update {
+namespace {
+
+constexpr std::string_view debian_magic = "!<arch>\ndebian-binary";
+
+// Larger output from a password dialog is no password.
+constexpr std::size_t password_capacity = 4096;
+
+// A directory of our own that is gone again, with what it holds, when this
+// goes out of scope.
+class PrivateDirectory {
+ public:
+  // mkdtemp creates the directory with mode 0700: no other user can enter
+  // it, so nobody can swap the package between writing and installing.
+  static std::optional<PrivateDirectory> create(const std::filesystem::path& location) {
+    std::string pattern = (location / "quorvell-update-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return std::nullopt;
+    return PrivateDirectory(pattern);
+  }
+  PrivateDirectory(PrivateDirectory&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  PrivateDirectory& operator=(PrivateDirectory&&) = delete;
+  ~PrivateDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  explicit PrivateDirectory(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
+bool write_file(const std::filesystem::path& path, std::span<const unsigned char> bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      ::close(fd);
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return ::close(fd) == 0;
+}
+
+// The first location where a private directory can be made and the
+// package written into it.
+std::optional<PrivateDirectory> write_privately(std::span<const unsigned char> package,
+                                                std::span<const std::filesystem::path> locations) {
+  for (const std::filesystem::path& location : locations) {
+    auto directory = PrivateDirectory::create(location);
+    if (directory && write_file(directory->path() / "package.rpm", package)) return directory;
+  }
+  return std::nullopt;
+}
+
+struct Character {
+  std::string_view bytes;  // to write: the character, or U+FFFD for an invalid byte
+  std::size_t length;      // taken from the text
+  bool white_space;
+};
+
+// The character at `at`, reading the text as UTF-8 with each invalid byte
+// standing for U+FFFD.
+Character character_at(std::string_view text, std::size_t at) {
+  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  const auto decoded = decode_utf8(text.substr(at));
+  if (!decoded) return {replacement, 1, false};
+  return {text.substr(at, decoded->length), decoded->length, is_white_space(decoded->code)};
+}
+
+// The password in a dialog's output: decoded as UTF-8 with invalid bytes
+// replaced, white space trimmed at both ends, then the line feed that sudo
+// reads it up to. Built in a secret of its own, never in a std::string.
+Secret password_line(const Secret& output) {
+  const std::string_view text = output.view();
+  // The bytes from the first to the last character that is not white space.
+  std::optional<std::size_t> start;
+  std::size_t end = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const Character character = character_at(text, at);
+    if (!character.white_space) {
+      if (!start) start = at;
+      end = at + character.length;
+    }
+    at += character.length;
+  }
+  if (!start) start = end;
+  Secret line((end - *start) * 3 + 1);  // U+FFFD takes three bytes for one
+  for (std::size_t at = *start; at < end;) {
+    const Character character = character_at(text, at);
+    line.append(character.bytes);
+    at += character.length;
+  }
+  line.append("\n");
+  return line;
+}
+
+// zenity, then kdialog; none when neither gives one.
+std::optional<Secret> ask_password() {
+  static const std::vector<std::vector<std::string>> dialogs = {
+      {"zenity", "--password", "--title=Authentication Required", "--text=Enter your password to install the update:"},
+      {"kdialog", "--password", "Enter your password to install the update:"},
+  };
+  for (const auto& dialog : dialogs) {
+    Secret output(password_capacity);
+    if (const RunResult run = run_reading_output(dialog, output); run && *run) return password_line(output);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool is_debian_package(std::span<const unsigned char> bytes) {
+  return bytes.size() >= debian_magic.size() && std::memcmp(bytes.data(), debian_magic.data(), debian_magic.size()) == 0;
+}
+
+std::expected<void, std::string> install_debian_package(
+    std::span<const unsigned char> package, std::span<const std::filesystem::path> temporary_locations) {
+  if (!is_debian_package(package)) return std::unexpected(std::string("invalid updater binary format"));
+
+  const std::optional<PrivateDirectory> directory = write_privately(package, temporary_locations);
+  if (!directory) return std::unexpected(std::string("failed to create temporary directory"));
+  const std::string file = (directory->path() / "package.rpm").string();
+
+  // The authentication agent asks for the password.
+  if (const RunResult run = run_inheriting({"pkexec", "dpkg", "-i", file}); run && *run) return {};
+
+  if (std::optional<Secret> password = ask_password()) {
+    const RunResult run = run_with_input({"sudo", "-S", "dpkg", "-i", file}, *password);
+    if (!run) return std::unexpected(run.error());
+    if (*run) return {};
+  }
+
+  // sudo asks on the terminal the program was started from, if any.
+  const RunResult run = run_inheriting({"sudo", "dpkg", "-i", file});
+  if (!run) return std::unexpected(run.error());
+  if (!*run) return std::unexpected(std::string("Failed to install package"));
+  return {};
+}
+
+}  // namespace quorvell::update

@@ -1,0 +1,31 @@
+#pragma once
+
+// Runs the installer's helper programs, looked up on PATH, one at a time,
+// waiting for each. A child gets no descriptor of ours beyond its three
+// standard streams.
+
+#include <expected>
+#include <string>
+#include <vector>
+
+#include "update/secret.h"
+
+namespace quorvell::update {
+
+// Whether the program exited with status 0, or why it could not be started
+// (the operating system's error text).
+using RunResult = std::expected<bool, std::string>;
+
+// With the program's own standard streams.
+RunResult run_inheriting(const std::vector<std::string>& argv);
+
+// Its standard output into `output` (standard input and error are ours).
+// Output beyond the capacity of `output` makes the run count as failed.
+RunResult run_reading_output(const std::vector<std::string>& argv, Secret& output);
+
+// Its three standard streams piped: `input` is written to its standard
+// input, which is then closed; what it prints is read and dropped. A failed
+// write of the input is an error too.
+RunResult run_with_input(const std::vector<std::string>& argv, const Secret& input);
+
+}  // namespace quorvell::update

@@ -1,0 +1,109 @@
+#include "update/settings.h"
+
+#include <curl/curl.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+namespace quorvell::update {
+namespace {
+
+// The words the update server knows this build by.
+constexpr std::string_view os_word = "linux";
+#if defined(__x86_64__)
+constexpr std::string_view arch_word = "x86_64";
+#elif defined(__aarch64__)
+constexpr std::string_view arch_word = "aarch64";
+#else
+#error "no update target word for this architecture"
+#endif
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i]) return false;
+  }
+  return true;
+}
+
+void replace_all(std::string& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// Control characters, non-ASCII bytes and "+" (which a query would read as
+// a space) are encoded; a semantic version needs nothing else.
+std::string percent_encode(std::string_view text) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F || c == '+') {
+      encoded += '%';
+      encoded += hex[byte >> 4];
+      encoded += hex[byte & 0xF];
+    } else {
+      encoded += c;
+    }
+  }
+  return encoded;
+}
+
+std::filesystem::path user_cache_directory() {
+  // Only absolute paths count, as the XDG base-directory rules say.
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') return cache;
+  if (const char* home = std::getenv("HOME"); home && *home == '/') return std::filesystem::path(home) / ".cache";
+  return {};
+}
+
+}  // namespace
+
+TrustStore prepare_trust_store() {
+  static std::once_flag http_library;
+  std::call_once(http_library, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 0);
+  setenv("SSL_CERT_DIR", "/etc/ssl/certs", 0);
+  return TrustStore{std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR")};
+}
+
+std::expected<Settings, std::string> Settings::read(std::vector<std::string> endpoints, std::string pubkey,
+                                                    SemanticVersion current_version,
+                                                    std::optional<std::string> package_type,
+                                                    const std::filesystem::path& executable) {
+  for (const std::string& endpoint : endpoints)
+    if (!starts_with_ignoring_case(endpoint, "https://"))
+      return std::unexpected(std::string("The configured updater endpoint must use a secure protocol like `https`."));
+
+  std::vector<std::filesystem::path> locations;
+  std::error_code error;
+  if (auto temporary = std::filesystem::temp_directory_path(error); !error) locations.push_back(std::move(temporary));
+  if (auto cache = user_cache_directory(); !cache.empty()) locations.push_back(std::move(cache));
+  if (executable.has_parent_path()) locations.push_back(executable.parent_path());
+  return Settings{std::move(endpoints), std::move(pubkey), std::move(current_version), std::move(package_type),
+                  std::move(locations)};
+}
+
+std::string endpoint_url(std::string_view endpoint, const Settings& settings) {
+  const std::string version = percent_encode(settings.current_version.to_string());
+  const std::string_view bundle_type = settings.package_type ? std::string_view(*settings.package_type) : "";
+  std::string url(endpoint);
+  replace_all(url, "%7B%7Bcurrent_version%7D%7D", version);
+  replace_all(url, "%7B%7Btarget%7D%7D", os_word);
+  replace_all(url, "%7B%7Barch%7D%7D", arch_word);
+  replace_all(url, "%7B%7Bbundle_type%7D%7D", bundle_type);
+  replace_all(url, "{{current_version}}", version);
+  replace_all(url, "{{target}}", os_word);
+  replace_all(url, "{{arch}}", arch_word);
+  replace_all(url, "{{bundle_type}}", bundle_type);
+  return url;
+}
+
+std::vector<std::string> target_keys(const Settings& settings) {
+  const std::string platform = std::string(os_word) + '-' + std::string(arch_word);
+  if (!settings.package_type) return {platform};
+  return {platform + '-' + *settings.package_type, platform};
+}
+
+}  // namespace quorvell::update
