@@ -47,6 +47,9 @@ def make_certificate(d, name, ca, alt_name):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Headers and body leave in separate writes: without this, Nagle's
+    # algorithm and the client's delayed acknowledgement add 40 ms to each.
+    disable_nagle_algorithm = True
     directory = Path()
     log_lock = threading.Lock()
 
