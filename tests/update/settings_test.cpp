@@ -60,7 +60,7 @@ TEST(UpdateSettings, TargetKeysFollowThePackageType) {
 }
 
 TEST(UpdateSettings, PackageMarker) {
-  EXPECT_EQ(package_marker(), "deb");  // the build default
+  EXPECT_EQ(package_marker(), QUORVELL_PACKAGE_TYPE);  // as configured
   for (std::string_view word : {"deb", "rpm", "appimage", "msi", "nsis", "app"}) EXPECT_EQ(package_type_word(word), word);
   for (std::string_view marker : {"", "none", "DEB", "deb ", "snap"}) EXPECT_FALSE(package_type_word(marker)) << marker;
 }
