@@ -148,7 +148,9 @@ std::expected<void, std::string> http_get(const HttpGet& request, ResponseHandle
   curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers->get());
   if (request.options.timeout) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.options.timeout->count()));
-  if (request.options.proxy) curl_easy_setopt(c, CURLOPT_PROXY, request.options.proxy->c_str());
+  // The caller's proxy or none: "" also keeps libcurl from taking one from
+  // the environment.
+  curl_easy_setopt(c, CURLOPT_PROXY, request.options.proxy ? request.options.proxy->c_str() : "");
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);

@@ -26,7 +26,7 @@ struct Header {
 struct RequestOptions {
   std::vector<Header> headers;
   std::optional<std::chrono::milliseconds> timeout;  // the whole request; none: no limit
-  std::optional<std::string> proxy;                  // a proxy URL
+  std::optional<std::string> proxy;                  // a proxy URL; none: no proxy at all
 };
 
 struct HttpGet {

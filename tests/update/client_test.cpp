@@ -22,8 +22,8 @@ using testing::TestKey;
 class UpdateClient : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // Nothing between the client and the loopback servers.
-    for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(proxy);
+    // A proxy in the environment is not the caller's: it must not be used.
+    setenv("https_proxy", "http://127.0.0.1:1", 1);
     server_ = new HttpsServer();
     key_ = new TestKey();
   }
