@@ -25,7 +25,8 @@ import {
 } from './evaluationRequests';
 import {
   connectHorizontalScroll,
-  forceScrollerOverflow,
+  scrollerOverflowTheme,
+  scrollIntoViewSideways,
   syncHorizontalScroll,
 } from './horizontalScroll';
 import { errorMarksExtension, setErrorMarksEffect } from './errorMarks';
@@ -52,11 +53,6 @@ export interface NotebookPaneHandle {
   getDocument(): string;
   setDocument(text: string): void;
 }
-
-/** The editor's scroller keeps its vertical bar and leaves the horizontal one to the strip. */
-const scrollerOverflowTheme = Prec.highest(
-  EditorView.theme({ '.cm-scroller': { overflowX: 'hidden', overflowY: 'auto' } }, { dark: false }),
-);
 
 // Explicit completion on a Mac; elsewhere Ctrl-Space (in completionKeymap) is the only key.
 const macCompletionKeys = [
@@ -93,6 +89,7 @@ function notebookExtensions(
     keymap.of([...searchKeymap, ...defaultKeymap, ...historyKeymap, indentWithTab]),
     notebookEditorTheme,
     scrollerOverflowTheme,
+    scrollIntoViewSideways,
     EditorView.updateListener.of(onUpdate),
   ];
 }
@@ -157,7 +154,6 @@ export function NotebookPane(props: NotebookPaneProps) {
       }),
     });
     viewRef.current = view;
-    forceScrollerOverflow(view.scrollDOM);
     const disconnectStrip = connectHorizontalScroll(view, strip, spacer);
 
     seenFormatJson.current = JSON.stringify(latest.current.resultFormat);

@@ -15,10 +15,8 @@ export const notebookEditorThemeSpec = {
   '&': {
     backgroundColor: 'var(--cm-editor-bg)',
   },
-  // Sideways scrolling goes through the pane's own strip under the editor.
+  // Its overflow belongs to the pane: sideways it scrolls through the strip.
   '.cm-scroller': {
-    overflowX: 'hidden',
-    overflowY: 'auto',
     fontFamily: monoFont,
     fontSize: 'var(--notebook-mono-size)',
     lineHeight: 'var(--notebook-line-box-height)',

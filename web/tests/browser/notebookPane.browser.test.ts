@@ -1,6 +1,15 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { calls, loadPage, openPage, resultCells, startHarness, type PageHarness } from './harness';
+import {
+  calls,
+  loadPage,
+  openPage,
+  pasteText,
+  resultCells,
+  startFixtureServer,
+  startHarness,
+  type PageHarness,
+} from './harness';
 
 let harness: PageHarness;
 let page: Page;
@@ -171,5 +180,109 @@ describe('the horizontal scroll strip', () => {
     await page.keyboard.press('Control+A');
     await page.keyboard.insertText('1');
     await poll(strip).toMatchObject({ shown: false, barLeft: 0, scrollerLeft: 0 });
+  });
+});
+
+describe('scrolling into view sideways', () => {
+  // Far wider than the editor: 80 words of five characters, the last one "needle".
+  const longLine = Array.from({ length: 80 }, (_, i) => (i === 79 ? 'needle' : `w${i}`.padEnd(5)))
+    .join('')
+    .trimEnd();
+  // The cursor works on the last line, which is not the longest: headless
+  // Chromium keeps the vertical bar's gutter but lets the scroller stop short
+  // of the last pixels behind it, so it cannot show the end of the longest
+  // line (the program's web view can; the desktop test types there).
+  const notebook = `${longLine} ${'='.repeat(24)}\nshort\n${longLine}`;
+
+  /**
+   * Whether the element stands within the text's visible part (right of the
+   * gutters, left of the scroller's edge), and whether the strip shows the
+   * scroller's position.
+   */
+  const place = (p: Page, selector: string) =>
+    p.evaluate((target) => {
+      const box = document.querySelector(target)?.getBoundingClientRect();
+      const scroller = document.querySelector<HTMLElement>('.cm-scroller')!;
+      const strip = document.querySelector<HTMLElement>('.notebookPaneHScroll')!;
+      const from = document.querySelector('.cm-gutters')!.getBoundingClientRect().right;
+      const to = scroller.getBoundingClientRect().left + scroller.clientWidth;
+      return {
+        inView: !!box && box.left >= from && box.right <= to,
+        stripFollows: Math.round(strip.scrollLeft) === Math.round(scroller.scrollLeft),
+      };
+    }, selector);
+  const shown = { inView: true, stripFollows: true };
+  const cursor = '.cm-cursor-primary';
+  const scrollLeft = (p: Page) =>
+    p.evaluate(() => document.querySelector('.cm-scroller')!.scrollLeft);
+  const press = async (p: Page, ...keys: string[]) => {
+    for (const key of keys) await p.keyboard.press(key);
+  };
+
+  /** Scrolls the strip to one end, as the user would, and waits for the text to follow. */
+  const scrollStrip = async (p: Page, end: 'left' | 'right') => {
+    await p.evaluate((to) => {
+      const strip = document.querySelector<HTMLElement>('.notebookPaneHScroll')!;
+      strip.scrollLeft = to === 'left' ? 0 : strip.scrollWidth;
+    }, end);
+    await poll(async () => (await scrollLeft(p)) > 0).toBe(end === 'right');
+  };
+
+  // Each case starts with the text scrolled away from where the action ends.
+  it.each<[string, 'left' | 'right', (p: Page) => Promise<unknown>, string]>([
+    ['Home', 'right', (p) => press(p, 'Home'), cursor],
+    ['End', 'left', (p) => press(p, 'End'), cursor],
+    [
+      'word moves past the left edge',
+      'right',
+      (p) => press(p, ...Array<string>(40).fill('Control+ArrowLeft')),
+      cursor,
+    ],
+    [
+      'word moves past the right edge',
+      'left',
+      (p) => press(p, 'Home', ...Array<string>(40).fill('Control+ArrowRight')),
+      cursor,
+    ],
+    ['a move up to a short line', 'right', (p) => press(p, 'ArrowUp'), cursor],
+    [
+      'typing at the right edge',
+      'left',
+      (p) => press(p, 'End').then(() => p.keyboard.type(' + 123456789')),
+      cursor,
+    ],
+    [
+      'a search hit',
+      'left',
+      (p) =>
+        press(p, 'Home', 'Control+F')
+          .then(() => p.keyboard.type('needle'))
+          .then(() => press(p, 'Enter')),
+      '.cm-searchMatch-selected',
+    ],
+  ])('follows %s', async (_, scrolled, act, target) => {
+    await pasteText(page, notebook);
+    // The paste itself leaves its end in view.
+    await poll(() => place(page, cursor)).toEqual(shown);
+    await scrollStrip(page, scrolled);
+    await act(page);
+    await poll(() => place(page, target)).toEqual(shown);
+  });
+
+  it('goes back to the line start when setDocument replaces the text', async () => {
+    const fixtures = await startFixtureServer();
+    const owner = await openPage(harness, { url: fixtures.url('formatSwitch.html') });
+    try {
+      await pasteText(owner, notebook);
+      await poll(() => place(owner, cursor)).toEqual(shown);
+      expect(await scrollLeft(owner)).toBeGreaterThan(0);
+
+      await owner.evaluate((text) => window.notebookPane!.setDocument(text), notebook);
+      await poll(() => scrollLeft(owner)).toBeLessThan(10);
+      await poll(() => place(owner, cursor)).toEqual(shown);
+    } finally {
+      await owner.close();
+      await fixtures.close();
+    }
   });
 });
