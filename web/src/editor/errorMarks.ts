@@ -5,7 +5,7 @@
 
 import { StateEffect, StateField, type Extension, type Range, type Text } from '@codemirror/state';
 import { Decoration, EditorView, type DecorationSet } from '@codemirror/view';
-import { identifierPattern } from './notebookCompletion';
+import { identifierPattern, noNamePartAfter, noNamePartBefore } from './identifiers';
 import type { NotebookEvaluationDto } from './notebookTypes';
 
 const errorMark = Decoration.mark({ class: 'cm-notebookErrorMark' });
@@ -31,7 +31,7 @@ export function buildErrorMarks(doc: Text, reply: NotebookEvaluationDto | null):
     // The text may have changed since the request; stale line numbers draw nothing.
     if (!Number.isInteger(lineNumber) || lineNumber < 1 || lineNumber > doc.lines) continue;
     const line = doc.line(lineNumber);
-    const word = new RegExp(`(?<![A-Za-z0-9_])${escapeRegExp(name)}(?![A-Za-z0-9_])`, 'g');
+    const word = new RegExp(`${noNamePartBefore}${escapeRegExp(name)}${noNamePartAfter}`, 'g');
     for (const match of line.text.matchAll(word)) {
       const from = line.from + match.index;
       marks.push(errorMark.range(from, from + name.length));

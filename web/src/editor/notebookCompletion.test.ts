@@ -3,7 +3,7 @@ import {
   type Completion,
   type CompletionResult,
 } from '@codemirror/autocomplete';
-import { EditorSelection, EditorState } from '@codemirror/state';
+import { EditorSelection, EditorState, Text } from '@codemirror/state';
 import { describe, expect, it } from 'vitest';
 import {
   blockHasResult,
@@ -14,17 +14,17 @@ import {
   completionTypeFor,
   contextWords,
   hasEarlierResult,
-  identifierPattern,
-  isIdentifier,
-  isIdentifierPart,
-  isIdentifierStart,
   isSubsequence,
   lineIndexAt,
   notebookCompletionSource,
   rankCandidates,
   type CandidateClass,
 } from './notebookCompletion';
+import { identifierPattern } from './identifiers';
 import type { EvaluatedLineDto, LineKindDto, NotebookEvaluationDto } from './notebookTypes';
+
+/** The editor's document holding `text`. */
+const editorText = (text: string) => Text.of(text.split('\n'));
 
 /**
  * A reply written one character per line: v an expression with a value,
@@ -247,7 +247,9 @@ describe('candidates', () => {
     ['1\na b', 2, 5, []],
     ['1\n\nab', 3, 5, []],
   ])('in %j from %i to %i: %j', (text, from, to, expected) => {
-    expect(completionCandidates(text, reply('vx', [['b'], ['a']]), { from, to })).toEqual(expected);
+    expect(
+      completionCandidates(editorText(text), reply('vx', [['b'], ['a']]), { from, to }),
+    ).toEqual(expected);
   });
 
   it.each<[string, readonly string[], CandidateClass]>([
@@ -289,37 +291,6 @@ describe('text helpers', () => {
     expect(isSubsequence(word, name)).toBe(expected);
   });
 
-  it.each<[string, boolean, boolean]>([
-    ['a', true, true],
-    ['Z', true, true],
-    ['_', true, true],
-    ['7', false, true],
-    ['é', false, false],
-    ['-', false, false],
-    [' ', false, false],
-    ['', false, false],
-    ['ab', false, false],
-  ])('%j: identifier start %s, part %s', (ch, start, part) => {
-    expect(isIdentifierStart(ch)).toBe(start);
-    expect(isIdentifierPart(ch)).toBe(part);
-  });
-
-  it.each<[string, boolean]>([
-    ['x', true],
-    ['x2', true],
-    ['_tmp_1', true],
-    ['Total', true],
-    ['', false],
-    ['2x', false],
-    ['a b', false],
-    ['a-b', false],
-    ['größe', false],
-    ['x\n', false],
-  ])('isIdentifier(%j) is %s', (text, expected) => {
-    expect(isIdentifier(text)).toBe(expected);
-    expect(identifierPattern.test(text)).toBe(expected);
-  });
-
   it.each<[string, number, number]>([
     ['', 0, 0],
     ['a\nb\n\nc', 0, 0],
@@ -329,7 +300,7 @@ describe('text helpers', () => {
     ['a\nb\n\nc', 5, 3],
     ['a\nb\n\nc', 99, 3],
   ])('lineIndexAt(%j, %i) is %i', (text, pos, expected) => {
-    expect(lineIndexAt(text, pos)).toBe(expected);
+    expect(lineIndexAt(editorText(text), pos)).toBe(expected);
   });
 
   it.each<[number, number, number, number]>([
@@ -339,6 +310,6 @@ describe('text helpers', () => {
     [9, 12, 5, 5],
     [2, 12, 2, 5],
   ])('clampRange over 5 characters keeps %i..%i as %i..%i', (from, to, keptFrom, keptTo) => {
-    expect(clampRange('abcde', { from, to })).toEqual({ from: keptFrom, to: keptTo });
+    expect(clampRange(editorText('abcde'), { from, to })).toEqual({ from: keptFrom, to: keptTo });
   });
 });

@@ -11,6 +11,8 @@ import {
   type CompletionSection,
   type CompletionSource,
 } from '@codemirror/autocomplete';
+import type { Text } from '@codemirror/state';
+import { identifierPattern, identifierRunPattern, isIdentifier } from './identifiers';
 import type { EvaluatedLineDto, NotebookEvaluationDto } from './notebookTypes';
 
 /** How the source reaches the reply: called afresh on every request. */
@@ -38,8 +40,6 @@ export const completionBuiltins: readonly string[] = [
 export const builtinFunctionNames: readonly string[] = ['abs', 'ceil', 'floor', 'round', 'sqrt'];
 export const builtinConstantNames: readonly string[] = ['e', 'pi'];
 
-export const identifierPattern = /^[A-Za-z_][A-Za-z0-9_]*$/;
-
 // Same section objects for every answer: the list groups options by section.
 export const completionSections: Readonly<Record<CandidateClass, CompletionSection>> = {
   variable: { name: 'Variables', rank: 0 },
@@ -63,32 +63,17 @@ export function completionTypeFor(candidateClass: CandidateClass): CompletionOpt
   return optionTypes[candidateClass];
 }
 
-export function isIdentifierStart(ch: string): boolean {
-  return /^[A-Za-z_]$/.test(ch);
+/**
+ * The 0-based line holding `pos` (kept within the text): the number of line
+ * feeds before it. The editor's document finds it without a scan.
+ */
+export function lineIndexAt(doc: Text, pos: number): number {
+  return doc.lineAt(Math.min(Math.max(pos, 0), doc.length)).number - 1;
 }
 
-export function isIdentifierPart(ch: string): boolean {
-  return /^[A-Za-z0-9_]$/.test(ch);
-}
-
-export function isIdentifier(text: string): boolean {
-  if (text === '' || !isIdentifierStart(text.charAt(0))) return false;
-  for (let i = 1; i < text.length; i++) {
-    if (!isIdentifierPart(text.charAt(i))) return false;
-  }
-  return true;
-}
-
-/** The 0-based line holding `pos`: the number of line feeds before it. */
-export function lineIndexAt(text: string, pos: number): number {
-  let count = 0;
-  for (let i = text.indexOf('\n'); i !== -1 && i < pos; i = text.indexOf('\n', i + 1)) count++;
-  return count;
-}
-
-export function clampRange(text: string, range: TextRange): TextRange {
-  const from = Math.min(Math.max(range.from, 0), text.length);
-  const to = Math.min(Math.max(range.to, from), text.length);
+export function clampRange(doc: Text, range: TextRange): TextRange {
+  const from = Math.min(Math.max(range.from, 0), doc.length);
+  const to = Math.min(Math.max(range.to, from), doc.length);
   return { from, to };
 }
 
@@ -155,15 +140,16 @@ function lineVariables(reply: NotebookEvaluationDto, lineIndex: number): readonl
   return reply.lines[lineIndex]?.availableVariables ?? [];
 }
 
+/** Reads the editor's document where it lies: a request never copies the text. */
 export function completionCandidates(
-  text: string,
+  doc: Text,
   reply: NotebookEvaluationDto,
   range: TextRange,
 ): string[] {
-  const { from, to } = clampRange(text, range);
-  const word = text.slice(from, to);
+  const { from, to } = clampRange(doc, range);
+  const word = doc.sliceString(from, to);
   if (word !== '' && !isIdentifier(word)) return [];
-  const lineIndex = lineIndexAt(text, from);
+  const lineIndex = lineIndexAt(doc, from);
   if (lineIndex >= reply.lines.length) return [];
   return rankCandidates(word, lineVariables(reply, lineIndex), lineIndex, reply);
 }
@@ -195,11 +181,12 @@ export function completionResult(
   if (to - from < 2 && !context.explicit) return null;
   const reply = getter();
   if (!reply) return null;
-  const text = context.state.doc.toString();
-  const names = completionCandidates(text, reply, { from, to });
+  const { doc } = context.state;
+  const names = completionCandidates(doc, reply, { from, to });
   if (names.length === 0) return null;
-  const lineIndex = lineIndexAt(text, from);
-  const variables = lineIndex < reply.lines.length ? lineVariables(reply, lineIndex) : [];
+  // There are names, so the reply covers the line.
+  const lineIndex = lineIndexAt(doc, from);
+  const variables = lineVariables(reply, lineIndex);
   const options = names.map((label): Completion => {
     const candidateClass = classifyCandidate(label, variables, lineIndex, reply);
     return {
@@ -226,13 +213,11 @@ function notExplicit(context: CompletionContext): CompletionContext {
     : context;
 }
 
-const typedWord = /[A-Za-z_][A-Za-z0-9_]*/;
-
 /** The editor's only completion source; `getter` returns the reply to use. */
 export function notebookCompletionSource(getter: NotebookReplyGetter): CompletionSource {
   return (context) => {
     if (context.state.selection.ranges.length > 1) return null;
-    const word = context.matchBefore(typedWord);
+    const word = context.matchBefore(identifierRunPattern);
     if (!word) {
       return context.explicit ? completionResult(context.pos, context.pos, context, getter) : null;
     }

@@ -11,6 +11,7 @@ import {
   type StringStream,
 } from '@codemirror/language';
 import { tags, type Tag } from '@lezer/highlight';
+import { leadingIdentifierPattern, noNamePartAfter } from './identifiers';
 
 export type NotebookTokenType =
   'nbNumber' | 'nbOperator' | 'nbComment' | 'nbVariable' | 'nbKeyword' | 'nbUnit' | 'nbCurrency';
@@ -39,7 +40,7 @@ export const notebookTokenTable: Readonly<Record<NotebookTokenType, Tag>> = {
  * tried in order and each must end at a word boundary, so 'min' and 'm2' fall
  * through to names.
  */
-export const unitPattern = /^(?:km|mi|lb|kg|m|g)(?![A-Za-z0-9_])/;
+export const unitPattern = new RegExp(`^(?:km|mi|lb|kg|m|g)${noNamePartAfter}`);
 
 // `\s` is the web view's white-space class, no-break space included. It holds
 // U+FEFF and lacks U+0085, the reverse of the engine's set for those two.
@@ -47,7 +48,6 @@ const whiteSpace = /\s/;
 const currencySign = /[$€£¥]/;
 const operator = /[-+*/=(),]/;
 const numberPattern = /^(?:[0-9]+(?:\.[0-9]*)?|\.[0-9]+)/;
-const namePattern = /^[A-Za-z_][A-Za-z0-9_]*/;
 
 export function notebookTokenize(
   stream: StringStream,
@@ -67,7 +67,7 @@ export function notebookTokenize(
   if (stream.eat(currencySign)) return 'nbCurrency';
   if (stream.eat('%')) return 'nbKeyword';
   if (stream.match(numberPattern)) return 'nbNumber';
-  if (stream.match(namePattern)) return 'nbVariable';
+  if (stream.match(leadingIdentifierPattern)) return 'nbVariable';
   if (stream.eat(operator)) return 'nbOperator';
   stream.next();
   return null;
