@@ -47,34 +47,41 @@ constexpr const char* kReadEditor = R"js(
   return { text: lines.map((line) => line.textContent), column, marks };
 )js";
 
+// Clicks into the editor's text through the X server, so that the keys typed
+// next reach it, and waits for it to have the focus.
+void click_into_editor(RunningApp& app) {
+  ASSERT_TRUE(app.spin_until([&] { return app.call("return !!document.querySelector('.cm-content')") == "true"; }));
+  // Wait for the window to be mapped and placed before aiming at it.
+  GdkWindow* gdk_window = nullptr;
+  ASSERT_TRUE(app.spin_until([&] {
+    gdk_window = gtk_widget_get_window(GTK_WIDGET(app.window()));
+    return gdk_window && gdk_window_is_viewable(gdk_window);
+  }));
+  int origin_x = 0, origin_y = 0;
+  gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
+  const std::string box = app.call(
+      "const r = document.querySelector('.cm-content').getBoundingClientRect();"
+      "return [Math.round(r.left + 40), Math.round(r.top + 8)]");
+  int left = 0, top = 0;
+  ASSERT_EQ(sscanf(box.c_str(), "[%d,%d]", &left, &top), 2) << box;
+  WebKitWebView* view = app.view();
+  int view_x = 0, view_y = 0;
+  gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(app.window()), 0, 0, &view_x, &view_y);
+  const std::string x = std::to_string(origin_x + view_x + left);
+  const std::string y = std::to_string(origin_y + view_y + top);
+
+  // Without a window manager the window gets the keys while the pointer is
+  // on it; on top, it keeps them from another test's window on the display.
+  gdk_window_raise(gdk_window);
+  ASSERT_TRUE(run_program({"xdotool", "mousemove", "--sync", x, y, "click", "1"}));
+  app.spin_until([&] { return app.call("return document.activeElement?.classList.contains('cm-content')") == "true"; },
+                 3000);
+}
+
 TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
   with_running_app([](RunningApp& app) {
-    ASSERT_TRUE(app.spin_until([&] { return app.call("return !!document.querySelector('.cm-content')") == "true"; }));
-    // Wait for the window to be mapped and placed before aiming at it.
-    GdkWindow* gdk_window = nullptr;
-    ASSERT_TRUE(app.spin_until([&] {
-      gdk_window = gtk_widget_get_window(GTK_WIDGET(app.window()));
-      return gdk_window && gdk_window_is_viewable(gdk_window);
-    }));
-    int origin_x = 0, origin_y = 0;
-    gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
-    const std::string box = app.call(
-        "const r = document.querySelector('.cm-content').getBoundingClientRect();"
-        "return [Math.round(r.left + 40), Math.round(r.top + 8)]");
-    int left = 0, top = 0;
-    ASSERT_EQ(sscanf(box.c_str(), "[%d,%d]", &left, &top), 2) << box;
-    WebKitWebView* view = app.view();
-    int view_x = 0, view_y = 0;
-    gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(app.window()), 0, 0, &view_x, &view_y);
-    const std::string x = std::to_string(origin_x + view_x + left);
-    const std::string y = std::to_string(origin_y + view_y + top);
-
-    // Without a window manager the window gets the keys while the pointer is
-    // on it; on top, it keeps them from another test's window on the display.
-    gdk_window_raise(gdk_window);
-    ASSERT_TRUE(run_program({"xdotool", "mousemove", "--sync", x, y, "click", "1"}));
-    app.spin_until([&] { return app.call("return document.activeElement?.classList.contains('cm-content')") == "true"; },
-                   3000);
+    click_into_editor(app);
+    if (::testing::Test::HasFatalFailure()) return;
     // One line per call: `xdotool type` takes all its remaining arguments as text.
     const char* const typed[] = {"price = $1234.50", "tax = 8% of price", "price + tax", "5kg + 3lb in g", "sum",
                                  "total * 2"};
@@ -95,6 +102,49 @@ TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
       return seen == expected;
     }, 8000);
     EXPECT_EQ(seen, expected);
+  });
+}
+
+// Whether the cursor stands in the visible text (right of the gutters, left
+// of the vertical bar), and whether the text is scrolled sideways (by more
+// than the margin the editor keeps at the line start).
+constexpr const char* kReadCursor = R"js(
+  const cursor = document.querySelector('.cm-cursor-primary')?.getBoundingClientRect();
+  const scroller = document.querySelector('.cm-scroller');
+  const from = document.querySelector('.cm-gutters').getBoundingClientRect().right;
+  const to = scroller.getBoundingClientRect().left + scroller.clientWidth;
+  return { inView: !!cursor && cursor.left >= from && cursor.right <= to, scrolled: scroller.scrollLeft > 20 };
+)js";
+
+// The scroller hides its own sideways overflow, yet the cursor stays in view:
+// typing past the right edge, then Home and End on a line far wider than the
+// window.
+TEST(Editor, CursorStaysInViewSideways) {
+  with_running_app([](RunningApp& app) {
+    click_into_editor(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    std::string line = "1";
+    while (line.size() < 240) line += "+1";
+    ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "5", line}));
+    // All keys taken in: a key pressed before would land among the typed ones.
+    const std::string typed = "return document.querySelector('.cm-line').textContent.length";
+    ASSERT_TRUE(app.spin_until([&] { return app.call(typed) == std::to_string(line.size()); }, 20000))
+        << app.call(typed);
+
+    const auto expect_cursor_shown = [&](const char* why, bool scrolled) {
+      const std::string expected = std::string(R"({"inView":true,"scrolled":)") + (scrolled ? "true}" : "false}");
+      std::string seen;
+      app.spin_until([&] {
+        seen = app.call(kReadCursor);
+        return seen == expected;
+      }, 8000);
+      EXPECT_EQ(seen, expected) << why;
+    };
+    expect_cursor_shown("typed to the end of the line", true);
+    ASSERT_TRUE(run_program({"xdotool", "key", "Home"}));
+    expect_cursor_shown("after Home", false);
+    ASSERT_TRUE(run_program({"xdotool", "key", "End"}));
+    expect_cursor_shown("after End", true);
   });
 }
 
