@@ -15,6 +15,7 @@
 #include "shell/reply_region.h"
 #include "shell/shell_runtime.h"
 #include "shell/services/app_service.h"
+#include "shell/services/image_service.h"
 #include "shell/services/menu_service.h"
 
 namespace quorvell::shell {
@@ -225,8 +226,9 @@ std::expected<void, std::string> ShellBuilder::run(ApplicationContext context, c
 
   const WindowConfig config = context.windows.front();
   services_.push_back(std::make_unique<AppService>());  // the shell's own
-  auto resources = std::make_shared<ResourceTable>();  // one table for "menu" and "resources"
+  auto resources = std::make_shared<ResourceTable>();  // one table for "menu", "image" and "resources"
   services_.push_back(std::make_unique<MenuService>(resources));
+  services_.push_back(std::make_unique<ImageService>(resources));
   services_.push_back(std::make_unique<ResourcesService>(std::move(resources)));
   RunningShell shell(std::move(context), std::move(services_), std::move(handler_), config.label);
   for (const std::unique_ptr<Service>& service : shell.services) {

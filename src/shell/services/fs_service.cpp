@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/base64.h"
 #include "shell/file_scope.h"
 #include "shell/services/registered_services.h"
 #include "shell/shell_runtime.h"
@@ -97,18 +98,6 @@ std::optional<std::string> replace_whole_file(const std::string& path, std::stri
   return std::nullopt;
 }
 
-bool is_base64(std::string_view text) {
-  if (text.size() % 4 != 0) return false;
-  const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
-  for (std::size_t i = 0; i < text.size() - padding; ++i) {
-    const char c = text[i];
-    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-                          c == '/';
-    if (!alphabet) return false;
-  }
-  return true;
-}
-
 // The string under `key` of the call's argument object, or the failure text.
 std::expected<std::string, std::string> string_argument(const nlohmann::json& arguments, std::string_view key,
                                                         std::string_view command) {
@@ -157,9 +146,7 @@ class FsService final : public Service {
         reply.fail(bytes.error());
         return true;
       }
-      gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
-      reply.succeed(json_string(encoded));
-      g_free(encoded);
+      reply.succeed(json_string(encode_base64(*bytes)));
       return true;
     }
 
@@ -168,16 +155,12 @@ class FsService final : public Service {
       reply.fail(data.error());
       return true;
     }
-    if (!is_base64(*data)) {
+    const std::optional<std::string> decoded = decode_base64(*data);
+    if (!decoded) {
       reply.fail(invalid_args("data", command, "not standard Base64"));
       return true;
     }
-    gsize length = 0;
-    guchar* decoded = g_base64_decode(data->c_str(), &length);
-    const std::optional<std::string> error =
-        replace_whole_file(*resolved, std::string_view(reinterpret_cast<const char*>(decoded), length));
-    g_free(decoded);
-    if (error) {
+    if (const std::optional<std::string> error = replace_whole_file(*resolved, *decoded)) {
       reply.fail(*error);
     } else {
       reply.succeed("null");

@@ -1,0 +1,86 @@
+#include "shell/services/image_service.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <expected>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "shell/base64.h"
+
+namespace quorvell::shell {
+
+namespace {
+
+// Decoded once: the pixels as 8-bit RGBA, rows from the top, no padding.
+struct ImageRecord final : Resource {
+  int width = 0;
+  int height = 0;
+  std::string rgba;
+};
+
+// Any format the image loaders read (PNG, ICO, JPEG, …).
+std::expected<std::shared_ptr<ImageRecord>, std::string> decode_image(std::string_view bytes) {
+  g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
+  g_autoptr(GError) error = nullptr;
+  const bool read =
+      gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
+  // Closed in any case: a loader left open complains when it is finalised.
+  const bool closed = gdk_pixbuf_loader_close(loader, read ? &error : nullptr);
+  GdkPixbuf* decoded = read && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;  // owned by the loader
+  if (!decoded) return std::unexpected(std::string(error ? error->message : "not an image"));
+
+  g_autoptr(GdkPixbuf) pixels = gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0);
+  if (!pixels || gdk_pixbuf_get_bits_per_sample(pixels) != 8) return std::unexpected(std::string("unsupported image"));
+  auto image = std::make_shared<ImageRecord>();
+  image->width = gdk_pixbuf_get_width(pixels);
+  image->height = gdk_pixbuf_get_height(pixels);
+  const auto row_bytes = static_cast<std::size_t>(image->width) * 4;
+  const auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixels));
+  const auto* data = reinterpret_cast<const char*>(gdk_pixbuf_read_pixels(pixels));
+  image->rgba.reserve(row_bytes * static_cast<std::size_t>(image->height));
+  for (int row = 0; row < image->height; ++row) image->rgba.append(data + row * stride, row_bytes);
+  return image;
+}
+
+}  // namespace
+
+bool ImageService::handle(std::string_view command, const CommandCall& call, const Reply& reply) {
+  if (command != "from_bytes" && command != "rgba" && command != "size") return false;
+  const std::string full_name = "image|" + std::string(command);
+  const nlohmann::json args = nlohmann::json::parse(call.arguments_json, nullptr, false);
+
+  if (command == "from_bytes") {
+    const auto bytes = args.is_object() ? args.find("bytes") : args.end();
+    const std::optional<std::string> decoded =
+        bytes != args.end() && bytes->is_string() ? decode_base64(bytes->get_ref<const std::string&>()) : std::nullopt;
+    if (!decoded) {
+      reply.fail(invalid_args("bytes", full_name, "expected the image's bytes as standard Base64"));
+      return true;
+    }
+    auto image = decode_image(*decoded);
+    if (!image) {
+      reply.fail(image.error());
+    } else {
+      reply.succeed(std::to_string(table_->add(std::move(*image))));
+    }
+    return true;
+  }
+
+  const std::optional<Rid> rid = rid_argument(args);
+  if (!rid) {
+    reply.fail(invalid_args("rid", full_name, "expected a resource id"));
+    return true;
+  }
+  const std::shared_ptr<const ImageRecord> image = table_->find<ImageRecord>(*rid);
+  if (!image) {
+    reply.fail("no image with rid " + std::to_string(*rid));
+  } else if (command == "rgba") {
+    reply.succeed(json_string(encode_base64(image->rgba)));
+  } else {
+    reply.succeed(nlohmann::json{{"width", image->width}, {"height", image->height}}.dump());
+  }
+  return true;
+}
+
+}  // namespace quorvell::shell
