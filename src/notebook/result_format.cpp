@@ -129,12 +129,19 @@ std::string describe_string(const std::string& value) {
 
 template <typename Enum, std::size_t Count>
 std::string unknown_variant(std::string_view name, const NameTable<Enum, Count>& names) {
-  std::string text = "unknown variant `" + std::string(name) + "`, expected ";
-  if (Count == 2) return text + "`" + std::string(names[0].first) + "` or `" + std::string(names[1].first) + "`";
-  text += "one of ";
+  std::string text = "unknown variant `";
+  text.append(name).append("`, expected ");
+  const auto quoted = [&text](std::string_view word) { text.append("`").append(word).append("`"); };
+  if (Count == 2) {
+    quoted(names[0].first);
+    text.append(" or ");
+    quoted(names[1].first);
+    return text;
+  }
+  text.append("one of ");
   for (std::size_t i = 0; i < Count; ++i) {
-    if (i > 0) text += ", ";
-    text += "`" + std::string(names[i].first) + "`";
+    if (i > 0) text.append(", ");
+    quoted(names[i].first);
   }
   return text;
 }

@@ -422,7 +422,7 @@ TEST(Evaluation, LongFlatChains) {
   const VariableMap none;
   constexpr std::size_t n = 100000;
 
-  const Outcome sum = run("1" + repeat("+1", n - 1), none);
+  const Outcome sum = run(std::string("1") + repeat("+1", n - 1), none);
   ASSERT_TRUE(sum.value.has_value()) << sum.message;
   EXPECT_EQ(describe(*sum.value), "number 100000");
 
@@ -432,7 +432,7 @@ TEST(Evaluation, LongFlatChains) {
   EXPECT_EQ(percents.value->kind(), ValueKind::Percentage);
   EXPECT_TRUE(percents.value->decimal().is_zero());
 
-  const Outcome conversions = run("5kg" + repeat(" in g in kg", n / 2) + " in g", none);
+  const Outcome conversions = run(std::string("5kg") + repeat(" in g in kg", n / 2) + " in g", none);
   ASSERT_TRUE(conversions.value.has_value()) << conversions.message;
   EXPECT_EQ(describe(*conversions.value), "quantity 5000 g");
 }

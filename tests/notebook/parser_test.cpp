@@ -159,7 +159,7 @@ std::string print_expression(const types::Expression& expression) {
         }
         std::string left;
         if (!pop(left)) return "malformed";
-        stack.push_back("(" + std::string(op_name(node.op)) + " " + left + " " + operand + ")");
+        stack.push_back(std::string("(").append(op_name(node.op)) + " " + left + " " + operand + ")");
         break;
       }
     }

@@ -64,7 +64,7 @@ const char* mode_name(Mode mode) {
 std::string show(const NotebookResultFormat& format) {
   const char* thousands[] = {"none", "comma", "space"};
   const char* decimal[] = {"period", "comma"};
-  return "{" + std::to_string(format.maximum_fraction_digits) + ", " + mode_name(format.rounding_mode) + ", " +
+  return std::string("{") + std::to_string(format.maximum_fraction_digits) + ", " + mode_name(format.rounding_mode) + ", " +
          thousands[static_cast<int>(format.thousand_separator)] + ", " +
          decimal[static_cast<int>(format.decimal_separator)] + "}";
 }
