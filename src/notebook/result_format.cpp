@@ -299,8 +299,10 @@ std::expected<std::uint32_t, std::string> u32_from_json(const json& value) {
     if (number > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(out_of_range());
     return static_cast<std::uint32_t>(number);
   }
-  if (value.is_number_integer()) return std::unexpected(out_of_range());  // negative
-  return std::unexpected(invalid_type(value, "u32"));
+  if (!value.is_number_integer()) return std::unexpected(invalid_type(value, "u32"));
+  // A signed integer is negative, except "-0": the integer zero written with a sign.
+  if (value.get<std::int64_t>() != 0) return std::unexpected(out_of_range());
+  return 0u;
 }
 
 std::string describe_json_value(const json& value) {

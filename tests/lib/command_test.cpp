@@ -146,6 +146,9 @@ TEST(EvaluateNotebookCommand, AcceptedArguments) {
       {R"({"document":"1/3","resultFormat":{"maximumFractionDigits":4,"roundingMode":"up","decimalSeparator":"comma"}})",
        expression_reply("1/3", "0,3334")},
       {R"({"document":"1/3","resultFormat":[1,"ceiling"]})", expression_reply("1/3", "0.4")},
+      // "-0" is the integer zero, for every integer-valued argument.
+      {R"({"document":"1/3","resultFormat":{"maximumFractionDigits":-0}})", expression_reply("1/3", "0")},
+      {R"({"document":"1/3","resultFormat":[-0]})", expression_reply("1/3", "0")},
       {R"({"document":"1234567.891","resultFormat":{"thousandSeparator":"space"}})",
        expression_reply("1234567.891", "1 234 567.89")},
       // A key repeated in the request keeps its last value.
@@ -180,6 +183,7 @@ TEST(EvaluateNotebookCommand, ActiveLineIndexReachesTheEngine) {
       {R"({"document":"x\n5"})", R"({"lines":[)" + reported + "," + second + "]}"},
       {R"({"document":"x\n5","activeLineIndex":null})", R"({"lines":[)" + reported + "," + second + "]}"},
       {R"({"document":"x\n5","activeLineIndex":0})", R"({"lines":[)" + silent + "," + second + "]}"},
+      {R"({"document":"x\n5","activeLineIndex":-0})", R"({"lines":[)" + silent + "," + second + "]}"},
       {R"({"document":"x\n5","activeLineIndex":1})", R"({"lines":[)" + reported + "," + second + "]}"},
       // Beyond the last line: the last line is the one being typed.
       {R"({"document":"x\n5","activeLineIndex":4294967295})", R"({"lines":[)" + reported + "," + second + "]}"},
