@@ -53,6 +53,17 @@ constexpr std::array<FunctionRow, 5> functions{{
     {"sqrt", sqrt},
 }};
 
+struct ConstantRow {
+  std::string_view name;
+  // Read like any number text: 28 fraction digits, the 29th rounding half up.
+  std::string_view digits;
+};
+
+constexpr std::array<ConstantRow, 2> constants{{
+    {"pi", "3.1415926535897932384626433832795"},
+    {"e", "2.7182818284590452353602874713527"},
+}};
+
 }  // namespace
 
 EvaluationResult apply_function(std::string_view name, const EvaluationValue& argument) {
@@ -68,11 +79,9 @@ Decimal decimal_sqrt(const Decimal& value) {
 }
 
 std::optional<EvaluationValue> constant_value(std::string_view name) {
-  // Read like any number text: 28 fraction digits, the 29th rounding half up.
-  static const EvaluationValue pi = EvaluationValue::number(*Decimal::parse("3.1415926535897932384626433832795"));
-  static const EvaluationValue e = EvaluationValue::number(*Decimal::parse("2.7182818284590452353602874713527"));
-  if (name == "pi") return pi;
-  if (name == "e") return e;
+  for (const ConstantRow& row : constants) {
+    if (row.name == name) return EvaluationValue::number(*Decimal::parse(row.digits));
+  }
   return std::nullopt;
 }
 

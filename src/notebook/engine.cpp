@@ -1,6 +1,7 @@
 #include "notebook/engine.h"
 
 #include <algorithm>
+#include <array>
 
 #include "notebook/comment.h"
 #include "notebook/evaluator.h"
@@ -68,12 +69,7 @@ Block block_of(std::span<const EvaluationValue> values) {
 // variables of the same name on the lines where they exist.
 class RunningContext final : public evaluator::LineContext {
  public:
-  std::optional<EvaluationResult> find(std::string_view name) const override {
-    if (name == "prev" && last_) return *last_;
-    if (name == "sum" && !block_.empty()) return block_.sum();
-    if (name == "average" && !block_.empty()) return block_.average();
-    return std::nullopt;
-  }
+  std::optional<EvaluationResult> find(std::string_view name) const override;
 
   void record(const EvaluationValue& value) {
     last_ = value;
@@ -81,10 +77,43 @@ class RunningContext final : public evaluator::LineContext {
   }
   void end_block() { block_ = Block(); }
 
+  // Each context word's value on this line; none where it does not exist (no
+  // value yet, or an empty block).
+  std::optional<EvaluationResult> prev() const {
+    if (!last_) return std::nullopt;
+    return *last_;
+  }
+  std::optional<EvaluationResult> sum() const {
+    if (block_.empty()) return std::nullopt;
+    return block_.sum();
+  }
+  std::optional<EvaluationResult> average() const {
+    if (block_.empty()) return std::nullopt;
+    return block_.average();
+  }
+
  private:
   std::optional<EvaluationValue> last_;
   Block block_;
 };
+
+struct ContextWord {
+  std::string_view name;
+  std::optional<EvaluationResult> (RunningContext::*value)() const;
+};
+
+constexpr std::array<ContextWord, 3> context_words{{
+    {"prev", &RunningContext::prev},
+    {"sum", &RunningContext::sum},
+    {"average", &RunningContext::average},
+}};
+
+std::optional<EvaluationResult> RunningContext::find(std::string_view name) const {
+  for (const ContextWord& word : context_words) {
+    if (word.name == name) return (this->*word.value)();
+  }
+  return std::nullopt;
+}
 
 // A line still being typed stays silent on errors that only mean "not
 // finished yet".
@@ -94,7 +123,7 @@ bool is_unfinished(const ParseError& error) {
     case ParseError::Kind::MissingClosingParen:
       return true;
     case ParseError::Kind::UnexpectedToken:
-      return error.text() == "end of input";
+      return error.at_end_of_input();
     default:
       return false;
   }

@@ -1,5 +1,8 @@
 #include "notebook/parser.h"
 
+#include <array>
+#include <optional>
+
 #include "notebook/unicode.h"
 
 namespace notebook::parser {
@@ -12,34 +15,95 @@ using types::NodeKind;
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_name_char(char32_t c) { return is_ascii_letter(c) || is_digit(c) || c == '_'; }
-bool is_currency_sign(char32_t c) { return c == U'$' || c == U'\u00a3' || c == U'\u00a5' || c == U'\u20ac'; }
+
+// The currency signs as characters, for a test per character of every line.
+constexpr std::array<char32_t, types::currency_signs.size()> currency_characters = [] {
+  std::array<char32_t, types::currency_signs.size()> characters{};
+  for (std::size_t i = 0; i < characters.size(); ++i) {
+    std::size_t length = 0;
+    characters[i] = unicode::decode(types::currency_signs[i].text, 0, length);
+  }
+  return characters;
+}();
+
+bool is_currency_sign(char32_t c) {
+  for (const char32_t sign : currency_characters) {
+    if (c == sign) return true;
+  }
+  return false;
+}
 
 // The characters that may start a unit suffix directly after a number.
 bool starts_unit_suffix(char32_t c) {
   return c == 'b' || c == 'g' || c == 'k' || c == 'l' || c == 'm' || is_currency_sign(c);
 }
 
-std::optional<Token::Kind> single_character_token(char32_t c) {
-  switch (c) {
-    case '+':
-      return Token::Kind::Plus;
-    case '-':
-      return Token::Kind::Minus;
-    case '*':
-      return Token::Kind::Star;
-    case '/':
-      return Token::Kind::Slash;
-    case '%':
-      return Token::Kind::Percent;
-    case '=':
-      return Token::Kind::Equals;
-    case '(':
-      return Token::Kind::LeftParen;
-    case ')':
-      return Token::Kind::RightParen;
-    default:
-      return std::nullopt;
+// The one-character tokens, one row each: the character is also the display text.
+struct SignRow {
+  char character;
+  Token::Kind kind;
+};
+
+constexpr std::array<SignRow, 8> signs{{
+    {'+', Token::Kind::Plus},
+    {'-', Token::Kind::Minus},
+    {'*', Token::Kind::Star},
+    {'/', Token::Kind::Slash},
+    {'%', Token::Kind::Percent},
+    {'=', Token::Kind::Equals},
+    {'(', Token::Kind::LeftParen},
+    {')', Token::Kind::RightParen},
+}};
+
+// The rows above by character, for a lookup per character of every line.
+constexpr std::array<std::optional<Token::Kind>, 128> sign_by_character = [] {
+  std::array<std::optional<Token::Kind>, 128> table{};
+  for (const SignRow& row : signs) table[static_cast<unsigned char>(row.character)] = row.kind;
+  return table;
+}();
+
+std::optional<Token::Kind> sign_token(char32_t c) {
+  return c < sign_by_character.size() ? sign_by_character[c] : std::nullopt;
+}
+
+// The operators between operands, one row each: the token that writes it (a
+// sign, or a name spelling the word) and the operation it makes.
+struct OperatorRow {
+  Token::Kind token;
+  std::string_view word;  // Identifier only
+  BinaryOp op;
+};
+
+// Between terms. "as" begins the phrase "as % of" or "as a % of".
+constexpr std::array<OperatorRow, 3> term_operators{{
+    {Token::Kind::Plus, {}, BinaryOp::Add},
+    {Token::Kind::Minus, {}, BinaryOp::Subtract},
+    {Token::Kind::Identifier, "as", BinaryOp::PercentOf},
+}};
+
+// Between factors. "in" is followed by its target word, not by a factor.
+constexpr std::array<OperatorRow, 5> factor_operators{{
+    {Token::Kind::Star, {}, BinaryOp::Multiply},
+    {Token::Kind::Slash, {}, BinaryOp::Divide},
+    {Token::Kind::Identifier, "of", BinaryOp::Multiply},
+    {Token::Kind::Identifier, "in", BinaryOp::Convert},
+    {Token::Kind::Identifier, "mod", BinaryOp::Modulo},
+}};
+
+// The words of the percentage phrase after "as".
+constexpr std::string_view percent_phrase_article = "a";
+constexpr std::string_view percent_phrase_of = "of";
+
+template <std::size_t Count>
+const OperatorRow* operator_at(const Token& token, const std::array<OperatorRow, Count>& rows) {
+  for (const OperatorRow& row : rows) {
+    if (token.kind == row.token && (row.token != Token::Kind::Identifier || token.text == row.word)) return &row;
   }
+  return nullptr;
+}
+
+ParseError unexpected(const Token& token) {
+  return ParseError::unexpected_token(Token::display_value(token), token.kind == Token::Kind::EndOfInput);
 }
 
 }  // namespace
@@ -52,24 +116,13 @@ std::string Token::display_value(const Token& token) {
       return token.value.normalized().to_string() + std::string(token.text);
     case Kind::Identifier:
       return std::string(token.text);
-    case Kind::Plus:
-      return "+";
-    case Kind::Minus:
-      return "-";
-    case Kind::Star:
-      return "*";
-    case Kind::Slash:
-      return "/";
-    case Kind::Percent:
-      return "%";
-    case Kind::Equals:
-      return "=";
-    case Kind::LeftParen:
-      return "(";
-    case Kind::RightParen:
-      return ")";
     case Kind::EndOfInput:
       return "end of input";
+    default:
+      break;
+  }
+  for (const SignRow& row : signs) {
+    if (row.kind == token.kind) return std::string(1, row.character);
   }
   return {};
 }
@@ -92,7 +145,7 @@ std::expected<TokenList, ParseError> Tokenizer::tokenize() {
       std::expected<Token, ParseError> number = tokenize_number();
       if (!number) return std::unexpected(std::move(number.error()));
       tokens.push_back(*number);
-    } else if (const std::optional<Token::Kind> kind = single_character_token(c)) {
+    } else if (const std::optional<Token::Kind> kind = sign_token(c)) {
       tokens.push_back({*kind, {}, {}});
       position_ += length;
     } else if (unicode::is_white_space(c)) {
@@ -176,7 +229,7 @@ std::expected<Statement, ParseError> ExpressionParser::parse(std::string_view te
   }
   if (Parsed parsed = parser.parse_expression(); !parsed) return std::unexpected(std::move(parsed.error()));
   if (parser.current().kind != Token::Kind::EndOfInput) {
-    return std::unexpected(ParseError::unexpected_token(Token::display_value(parser.current())));
+    return std::unexpected(unexpected(parser.current()));
   }
   statement.expression = std::move(parser.out_);
   return statement;
@@ -184,62 +237,40 @@ std::expected<Statement, ParseError> ExpressionParser::parse(std::string_view te
 
 ExpressionParser::Parsed ExpressionParser::parse_expression() {
   if (Parsed left = parse_term(); !left) return left;
-  for (;;) {
-    if (match_token(Token::Kind::Plus)) {
-      if (Parsed right = parse_term(); !right) return right;
-      emit_binary(BinaryOp::Add);
-    } else if (match_token(Token::Kind::Minus)) {
-      if (Parsed right = parse_term(); !right) return right;
-      emit_binary(BinaryOp::Subtract);
-    } else if (at_identifier("as")) {
+  while (const OperatorRow* row = operator_at(current(), term_operators)) {
+    advance();
+    if (row->op == BinaryOp::PercentOf) {
       if (Parsed phrase = parse_percent_of(); !phrase) return phrase;
-    } else {
-      return {};
+    } else if (Parsed right = parse_term(); !right) {
+      return right;
     }
+    emit_binary(row->op);
   }
+  return {};
 }
 
-// `as % of` or `as a % of`, followed by a term.
+// The rest of `as % of` or `as a % of` after its "as", and the term after it.
 ExpressionParser::Parsed ExpressionParser::parse_percent_of() {
+  if (at_identifier(percent_phrase_article)) advance();
+  if (!match_token(Token::Kind::Percent)) return std::unexpected(unexpected(current()));
+  if (!at_identifier(percent_phrase_of)) return std::unexpected(unexpected(current()));
   advance();
-  if (at_identifier("a")) advance();
-  if (!match_token(Token::Kind::Percent)) {
-    return std::unexpected(ParseError::unexpected_token(Token::display_value(current())));
-  }
-  if (!at_identifier("of")) return std::unexpected(ParseError::unexpected_token(Token::display_value(current())));
-  advance();
-  if (Parsed right = parse_term(); !right) return right;
-  emit_binary(BinaryOp::PercentOf);
-  return {};
+  return parse_term();
 }
 
 ExpressionParser::Parsed ExpressionParser::parse_term() {
   if (Parsed left = parse_factor(); !left) return left;
-  for (;;) {
-    BinaryOp op;
-    if (match_token(Token::Kind::Star)) {
-      op = BinaryOp::Multiply;
-    } else if (match_token(Token::Kind::Slash)) {
-      op = BinaryOp::Divide;
-    } else if (at_identifier("of")) {
-      advance();
-      op = BinaryOp::Multiply;
-    } else if (at_identifier("in")) {
-      advance();
-      if (current().kind != Token::Kind::Identifier) {
-        return std::unexpected(ParseError::unexpected_token(Token::display_value(current())));
-      }
+  while (const OperatorRow* row = operator_at(current(), factor_operators)) {
+    advance();
+    if (row->op == BinaryOp::Convert) {
+      if (current().kind != Token::Kind::Identifier) return std::unexpected(unexpected(current()));
       emit_binary(BinaryOp::Convert, advance().text);
       continue;
-    } else if (at_identifier("mod")) {
-      advance();
-      op = BinaryOp::Modulo;
-    } else {
-      return {};
     }
     if (Parsed right = parse_factor(); !right) return right;
-    emit_binary(op);
+    emit_binary(row->op);
   }
+  return {};
 }
 
 ExpressionParser::Parsed ExpressionParser::parse_factor() {
@@ -291,7 +322,7 @@ ExpressionParser::Parsed ExpressionParser::parse_primary() {
     case Token::Kind::EndOfInput:
       return std::unexpected(ParseError::expected_expression());
     default:
-      return std::unexpected(ParseError::unexpected_token(Token::display_value(current())));
+      return std::unexpected(unexpected(current()));
   }
 }
 

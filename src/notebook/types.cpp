@@ -8,57 +8,41 @@ namespace notebook::types {
 
 namespace {
 
-struct UnitRow {
+// The weights and distances, one row each, with the exact factor to their
+// base unit, the gram or the meter: coefficient × 10^-scale, or a
+// coefficient of 0 for the base unit itself.
+struct MeasureUnit {
   std::string_view text;
   Unit unit;
+  std::uint64_t factor_coefficient;
+  unsigned factor_scale;
 };
 
-constexpr std::array<UnitRow, 10> unit_table{{
-    {"$", CurrencyUnit::Dollar},
-    {"\u20ac", CurrencyUnit::Euro},
-    {"\u00a3", CurrencyUnit::PoundSterling},
-    {"\u00a5", CurrencyUnit::Yen},
-    {"kg", WeightUnit::Kilogram},
-    {"g", WeightUnit::Gram},
-    {"lb", WeightUnit::Pound},
-    {"km", DistanceUnit::Kilometer},
-    {"m", DistanceUnit::Meter},
-    {"mi", DistanceUnit::Mile},
+constexpr std::array<MeasureUnit, 6> measure_units{{
+    {"kg", WeightUnit::Kilogram, 1000, 0},
+    {"g", WeightUnit::Gram, 0, 0},
+    {"lb", WeightUnit::Pound, 45359237, 5},
+    {"km", DistanceUnit::Kilometer, 1000, 0},
+    {"m", DistanceUnit::Meter, 0, 0},
+    {"mi", DistanceUnit::Mile, 1609344, 3},
 }};
 
-// The exact factor to the base unit; none for the base unit itself.
-std::optional<Decimal> factor(WeightUnit unit) {
-  switch (unit) {
-    case WeightUnit::Kilogram:
-      return Decimal::from_integer(1000);
-    case WeightUnit::Gram:
-      return std::nullopt;
-    case WeightUnit::Pound:
-      return Decimal::from_parts(false, 45359237, 5);
+// None for the base unit, which needs no conversion.
+std::optional<Decimal> factor(Unit unit) {
+  for (const MeasureUnit& row : measure_units) {
+    if (row.unit == unit && row.factor_coefficient != 0) {
+      return Decimal::from_parts(false, row.factor_coefficient, row.factor_scale);
+    }
   }
   return std::nullopt;
 }
 
-std::optional<Decimal> factor(DistanceUnit unit) {
-  switch (unit) {
-    case DistanceUnit::Kilometer:
-      return Decimal::from_integer(1000);
-    case DistanceUnit::Meter:
-      return std::nullopt;
-    case DistanceUnit::Mile:
-      return Decimal::from_parts(false, 1609344, 3);
-  }
-  return std::nullopt;
-}
-
-template <typename Member>
-std::optional<Decimal> to_base(Member unit, const Decimal& amount) {
+std::optional<Decimal> to_base(Unit unit, const Decimal& amount) {
   const std::optional<Decimal> f = factor(unit);
   return f ? Decimal::multiply(amount, *f) : amount;
 }
 
-template <typename Member>
-std::optional<Decimal> from_base(Member unit, const Decimal& amount) {
+std::optional<Decimal> from_base(Unit unit, const Decimal& amount) {
   const std::optional<Decimal> f = factor(unit);
   return f ? Decimal::divide(amount, *f) : amount;
 }
@@ -66,14 +50,20 @@ std::optional<Decimal> from_base(Member unit, const Decimal& amount) {
 }  // namespace
 
 std::optional<Unit> Unit::parse_unit_str(std::string_view text) {
-  for (const UnitRow& row : unit_table) {
+  for (const CurrencySign& sign : currency_signs) {
+    if (sign.text == text) return sign.unit;
+  }
+  for (const MeasureUnit& row : measure_units) {
     if (row.text == text) return row.unit;
   }
   return std::nullopt;
 }
 
 std::string_view Unit::symbol() const {
-  for (const UnitRow& row : unit_table) {
+  for (const CurrencySign& sign : currency_signs) {
+    if (Unit(sign.unit) == *this) return sign.text;
+  }
+  for (const MeasureUnit& row : measure_units) {
     if (row.unit == *this) return row.text;
   }
   return {};

@@ -1,8 +1,13 @@
 #pragma once
 
-// The values an expression evaluates to, their units, and why an evaluation
-// can fail.
+// The types every module of the engine shares, and which none of them owns:
+// the values an expression evaluates to, their units and why an evaluation
+// can fail; the syntax of one line, which the parser builds and the evaluator
+// walks; and the result format. Each stands under its own heading below. The
+// behaviour lives with the modules that use them (parser, evaluator,
+// result_format); here are the types, their texts and the unit tables.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -15,9 +20,25 @@
 
 namespace notebook::types {
 
+// ---- Values, units and evaluation errors ----
+
 enum class CurrencyUnit : std::uint8_t { Dollar, Euro, PoundSterling, Yen };
 enum class WeightUnit : std::uint8_t { Kilogram, Gram, Pound };
 enum class DistanceUnit : std::uint8_t { Kilometer, Meter, Mile };
+
+// The currency signs, one row each: the unit's symbol, which the tokenizer
+// also reads before an amount ("$5") and inside a unit suffix.
+struct CurrencySign {
+  std::string_view text;  // UTF-8
+  CurrencyUnit unit;
+};
+
+inline constexpr std::array<CurrencySign, 4> currency_signs{{
+    {"$", CurrencyUnit::Dollar},
+    {"\u20ac", CurrencyUnit::Euro},
+    {"\u00a3", CurrencyUnit::PoundSterling},
+    {"\u00a5", CurrencyUnit::Yen},
+}};
 
 class Unit {
  public:
@@ -165,7 +186,11 @@ class ParseError {
   };
 
   static ParseError expected_expression() { return {Kind::ExpectedExpression, {}}; }
-  static ParseError unexpected_token(std::string display_text) { return {Kind::UnexpectedToken, std::move(display_text)}; }
+  // `at_end_of_input`: the token was the end of the line, which a line still
+  // being typed may reach too early.
+  static ParseError unexpected_token(std::string display_text, bool at_end_of_input = false) {
+    return {Kind::UnexpectedToken, std::move(display_text), at_end_of_input};
+  }
   static ParseError unexpected_character(char32_t character);
   static ParseError invalid_number(std::string text) { return {Kind::InvalidNumber, std::move(text)}; }
   static ParseError missing_closing_paren() { return {Kind::MissingClosingParen, {}}; }
@@ -174,18 +199,25 @@ class ParseError {
   Kind kind() const { return kind_; }
   // The payload: the token's display text, the character in UTF-8, or the number text.
   const std::string& text() const { return text_; }
+  // An UnexpectedToken that is the end of the line.
+  bool at_end_of_input() const { return at_end_of_input_; }
   // The message shown for the line.
   std::string fmt() const;
 
-  friend bool operator==(const ParseError&, const ParseError&) = default;
+  // Errors are equal when they are of one kind with one payload: the end of
+  // the line shows as its display text, which no other token has.
+  friend bool operator==(const ParseError& left, const ParseError& right) {
+    return left.kind_ == right.kind_ && left.text_ == right.text_;
+  }
 
  private:
-  ParseError(Kind kind, std::string text) : kind_(kind), text_(std::move(text)) {}
+  ParseError(Kind kind, std::string text, bool at_end_of_input = false)
+      : kind_(kind), text_(std::move(text)), at_end_of_input_(at_end_of_input) {}
 
   Kind kind_;
   std::string text_;
+  bool at_end_of_input_;
 };
-
 
 // ---- Result format ----
 
