@@ -228,13 +228,11 @@ struct Magnitude {
   unsigned scale;
 };
 
-}  // namespace
-
 // Exact magnitude → the nearest representable decimal: the most fraction
 // digits (at most 28) at which the coefficient fits, ties to even on
 // everything discarded (including `rest`, dropped before). None when even
 // the integer part does not fit.
-static std::optional<Decimal> fit(bool negative, Magnitude m, Rest rest = Rest::Zero) {
+std::optional<Decimal> fit(bool negative, Magnitude m, Rest rest = Rest::Zero) {
   u128 kept;
   if (m.value.word[2] == 0) {
     // Below 2^128: the digits to drop are known up front.
@@ -280,6 +278,8 @@ static std::optional<Decimal> fit(bool negative, Magnitude m, Rest rest = Rest::
   }
   return Decimal::from_parts(negative && kept != 0, kept, m.scale);
 }
+
+}  // namespace
 
 std::optional<Decimal> Decimal::from_parts(bool negative, unsigned __int128 coefficient, unsigned scale) {
   if (coefficient > max_coefficient || scale > max_scale) return std::nullopt;
@@ -454,8 +454,10 @@ Decimal Decimal::round_to(unsigned digits, RoundingMode mode) const {
   return *from_parts(negative_ && kept != 0, kept, digits);
 }
 
+namespace {
+
 // Sum or difference of two magnitudes already at one scale, in 128 bits.
-static std::optional<Decimal> add_aligned(bool left_negative, u128 l, bool right_negative, u128 r, unsigned scale) {
+std::optional<Decimal> add_aligned(bool left_negative, u128 l, bool right_negative, u128 r, unsigned scale) {
   if (left_negative == right_negative) {
     const u128 sum = l + r;
     if (sum <= Decimal::max_coefficient) return Decimal::from_parts(right_negative, sum, scale);
@@ -465,7 +467,7 @@ static std::optional<Decimal> add_aligned(bool left_negative, u128 l, bool right
   return l > r ? fit(left_negative, {Wide::from(l - r), scale}) : fit(right_negative, {Wide::from(r - l), scale});
 }
 
-static std::optional<Decimal> add_signed(const Decimal& left, const Decimal& right, bool right_negative) {
+std::optional<Decimal> add_signed(const Decimal& left, const Decimal& right, bool right_negative) {
   const bool left_lower = left.scale() < right.scale();
   const unsigned scale = left_lower ? right.scale() : left.scale();
   const unsigned up = left_lower ? right.scale() - left.scale() : left.scale() - right.scale();
@@ -491,6 +493,8 @@ static std::optional<Decimal> add_signed(const Decimal& left, const Decimal& rig
   wr.subtract(wl);
   return fit(right_negative, {wr, scale});
 }
+
+}  // namespace
 
 std::optional<Decimal> Decimal::add(const Decimal& left, const Decimal& right) {
   if (left.is_zero()) return right;

@@ -1,5 +1,6 @@
 #include "notebook/evaluator.h"
 
+#include <array>
 #include <vector>
 
 #include "notebook/builtins.h"
@@ -159,26 +160,50 @@ using types::BinaryOp;
 using types::ExpressionNode;
 using types::NodeKind;
 
-bool tests_divisor(BinaryOp op) { return op == BinaryOp::Divide || op == BinaryOp::Modulo || op == BinaryOp::PercentOf; }
+using Arithmetic = EvaluationResult (*)(const EvaluationValue&, const EvaluationValue&);
 
-EvaluationResult apply_binary(BinaryOp op, const EvaluationValue& left, const EvaluationValue& right) {
-  switch (op) {
-    case BinaryOp::Add:
-      return add(left, right);
-    case BinaryOp::Subtract:
-      return subtract(left, right);
-    case BinaryOp::Multiply:
-      return multiply(left, right);
-    case BinaryOp::Divide:
-      return divide(left, right);
-    case BinaryOp::Modulo:
-      return modulo_values(left, right);
-    case BinaryOp::PercentOf:
-      return percent_of(left, right);
-    case BinaryOp::Convert:
-      break;  // takes a target word, not a value
+// The operations between two values, one row each in BinaryOp's order. A
+// conversion takes a target word instead of a second value: it is applied as
+// a node of one operand (see apply_unary), so it has no row.
+struct ArithmeticRow {
+  BinaryOp op;
+  Arithmetic apply;
+  bool tests_divisor;  // a zero right operand is reported before any unit rule applies
+};
+
+constexpr std::array<ArithmeticRow, 6> arithmetic{{
+    {BinaryOp::Add, add, false},
+    {BinaryOp::Subtract, subtract, false},
+    {BinaryOp::Multiply, multiply, false},
+    {BinaryOp::Divide, divide, true},
+    {BinaryOp::Modulo, modulo_values, true},
+    {BinaryOp::PercentOf, percent_of, true},
+}};
+
+constexpr bool rows_in_enum_order() {
+  for (std::size_t i = 0; i < arithmetic.size(); ++i) {
+    if (static_cast<std::size_t>(arithmetic[i].op) != i) return false;
   }
-  return std::unexpected(EvaluationError::invalid("conversion target"));
+  return static_cast<std::size_t>(BinaryOp::Convert) == arithmetic.size();
+}
+static_assert(rows_in_enum_order(), "one arithmetic row per BinaryOp before Convert, in order");
+
+// How many operands a node takes from the stack; the parser builds a
+// conversion with one.
+std::size_t operand_count(const ExpressionNode& node) {
+  switch (node.kind) {
+    case NodeKind::Number:
+    case NodeKind::Quantity:
+    case NodeKind::Variable:
+      return 0;
+    case NodeKind::FunctionCall:
+    case NodeKind::Negate:
+    case NodeKind::Percent:
+      return 1;
+    case NodeKind::Binary:
+      break;
+  }
+  return node.op == BinaryOp::Convert ? 1 : 2;
 }
 
 // d ÷ 100: exact with two more fraction digits where they fit; a zero
@@ -186,6 +211,23 @@ EvaluationResult apply_binary(BinaryOp op, const EvaluationValue& left, const Ev
 Checked hundredth(const Decimal& d) {
   if (d.scale() + 2 <= Decimal::max_scale) return *Decimal::from_parts(d.is_negative() && !d.is_zero(), d.coefficient(), d.scale() + 2);
   return checked(Decimal::divide(d, Decimal::from_integer(100)));
+}
+
+// A function call, a negation, a percentage or a conversion of `operand`.
+EvaluationResult apply_unary(const ExpressionNode& node, const EvaluationValue& operand) {
+  if (node.kind == NodeKind::FunctionCall) return builtins::apply_function(node.text, operand);
+  if (node.kind == NodeKind::Negate) return operand.with_decimal(operand.decimal().negated());
+  if (node.kind == NodeKind::Percent) return percentage(hundredth(operand.decimal()));
+  // A conversion, whose target word is the node's own text.
+  const std::optional<Unit> target = Unit::parse_unit_str(node.text);
+  if (!target) return std::unexpected(EvaluationError::invalid(node.text));
+  return convert(operand, *target);
+}
+
+EvaluationResult apply_binary(BinaryOp op, const EvaluationValue& left, const EvaluationValue& right) {
+  const ArithmeticRow& row = arithmetic[static_cast<std::size_t>(op)];
+  if (row.tests_divisor && right.decimal().is_zero()) return std::unexpected(EvaluationError::division_by_zero());
+  return row.apply(left, right);
 }
 
 }  // namespace
@@ -199,62 +241,30 @@ EvaluationResult ExpressionEvaluator::lookup(std::string_view name) const {
   return std::unexpected(EvaluationError::unknown_variable(name));
 }
 
-EvaluationResult ExpressionEvaluator::evaluate_node(const ExpressionNode& node, const EvaluationValue* right,
-                                                    const EvaluationValue* left) const {
-  switch (node.kind) {
-    case NodeKind::Number:
-      return EvaluationValue::number(node.value);
-    case NodeKind::Quantity: {
-      const std::optional<Unit> unit = Unit::parse_unit_str(node.text);
-      if (!unit) return std::unexpected(EvaluationError::invalid(node.text));
-      return EvaluationValue::quantity(node.value, *unit);
-    }
-    case NodeKind::Variable:
-      return lookup(node.text);
-    case NodeKind::FunctionCall:
-      return builtins::apply_function(node.text, *right);
-    case NodeKind::Negate:
-      return right->with_decimal(right->decimal().negated());
-    case NodeKind::Percent:
-      return percentage(hundredth(right->decimal()));
-    case NodeKind::Binary:
-      break;
-  }
-  if (node.op == BinaryOp::Convert) {
-    const std::optional<Unit> target = Unit::parse_unit_str(node.text);
-    if (!target) return std::unexpected(EvaluationError::invalid(node.text));
-    return convert(*right, *target);
-  }
-  // A zero divisor is reported before any unit rule applies.
-  if (tests_divisor(node.op) && right->decimal().is_zero()) {
-    return std::unexpected(EvaluationError::division_by_zero());
-  }
-  return apply_binary(node.op, *left, *right);
+EvaluationResult ExpressionEvaluator::evaluate_leaf(const ExpressionNode& node) const {
+  if (node.kind == NodeKind::Number) return EvaluationValue::number(node.value);
+  if (node.kind == NodeKind::Variable) return lookup(node.text);
+  const std::optional<Unit> unit = Unit::parse_unit_str(node.text);
+  if (!unit) return std::unexpected(EvaluationError::invalid(node.text));
+  return EvaluationValue::quantity(node.value, *unit);
 }
 
 EvaluationResult ExpressionEvaluator::evaluate_expr(const Expression& expression) const {
   // The postfix order is the evaluation order: operands first, left before right.
-  std::vector<EvaluationValue>& operands = operands_;
-  operands.clear();
+  std::vector<EvaluationValue> operands;
+  operands.reserve(expression.postfix.size());
   for (const ExpressionNode& node : expression.postfix) {
-    switch (node.kind) {
-      case NodeKind::Number:
-      case NodeKind::Quantity:
-      case NodeKind::Variable: {
-        EvaluationResult value = evaluate_node(node, nullptr, nullptr);
-        if (!value) return value;
-        operands.push_back(*value);
-        break;
-      }
-      default: {
-        const bool binary = node.kind == NodeKind::Binary && node.op != BinaryOp::Convert;
-        EvaluationResult value =
-            evaluate_node(node, &operands.back(), binary ? &operands[operands.size() - 2] : nullptr);
-        if (!value) return value;
-        if (binary) operands.pop_back();
-        operands.back() = *value;
-      }
+    const std::size_t count = operand_count(node);
+    EvaluationResult value = count == 0   ? evaluate_leaf(node)
+                             : count == 1 ? apply_unary(node, operands.back())
+                                          : apply_binary(node.op, operands[operands.size() - 2], operands.back());
+    if (!value) return value;
+    if (count == 0) {
+      operands.push_back(*value);
+      continue;
     }
+    if (count == 2) operands.pop_back();
+    operands.back() = *value;
   }
   return operands.back();
 }

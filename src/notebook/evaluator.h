@@ -46,20 +46,17 @@ class ExpressionEvaluator {
 
   // The value, or the first error met: operands before their node, a left
   // operand before the right one. The expression is as the parser builds it.
+  // Changes nothing: one evaluator may serve several calls at once.
   EvaluationResult evaluate_expr(const Expression& expression) const;
 
  private:
   // A context value, else a variable, else a constant, else an unknown name.
   EvaluationResult lookup(std::string_view name) const;
-  // One node, given its operands: `right` is the only operand of a unary node.
-  EvaluationResult evaluate_node(const types::ExpressionNode& node, const EvaluationValue* right,
-                                 const EvaluationValue* left) const;
+  // A node without operands: a number, a quantity or a name.
+  EvaluationResult evaluate_leaf(const types::ExpressionNode& node) const;
 
   const VariableMap& variables_;
   const LineContext* context_;
-  // The operand stack, kept between calls: an evaluator that serves every
-  // line of a notebook allocates it once.
-  mutable std::vector<EvaluationValue> operands_;
 };
 
 EvaluationResult add(const EvaluationValue& left, const EvaluationValue& right);
