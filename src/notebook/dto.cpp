@@ -138,7 +138,7 @@ void write_available_variables(const VariableNames& names, std::string& out) {
   out.push_back(']');
 }
 
-NotebookEvaluationDto evaluate_to_dto(std::string_view document, std::optional<std::uint64_t> active_line_index,
+NotebookEvaluationDto evaluate_to_dto(DocumentView document, std::optional<std::uint64_t> active_line_index,
                                       const std::optional<types::NotebookResultFormat>& result_format) {
   const engine::NotebookEngine engine(result_format.value_or(types::NotebookResultFormat{}));
   engine::NotebookEvaluation evaluation = engine.evaluate(document, active_line_index);

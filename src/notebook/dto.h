@@ -13,6 +13,7 @@
 
 namespace notebook::dto {
 
+using engine::DocumentView;
 using engine::LineKind;
 using engine::VariableNames;
 
@@ -43,8 +44,9 @@ struct NotebookEvaluationDto {
 };
 
 // Evaluates with the given format, or the default one. The reply's sources
-// are views into `document`, which must outlive it.
-NotebookEvaluationDto evaluate_to_dto(std::string_view document, std::optional<std::uint64_t> active_line_index,
+// are views into `document`, which must outlive it: a temporary string is
+// refused (see DocumentView).
+NotebookEvaluationDto evaluate_to_dto(DocumentView document, std::optional<std::uint64_t> active_line_index,
                                       const std::optional<types::NotebookResultFormat>& result_format);
 
 // "availableVariables":[...]

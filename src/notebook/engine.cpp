@@ -206,7 +206,8 @@ class Evaluation {
 
 }  // namespace
 
-NotebookEvaluation NotebookEngine::evaluate(std::string_view document, std::optional<std::uint64_t> active_line) const {
+NotebookEvaluation NotebookEngine::evaluate(DocumentView document_view, std::optional<std::uint64_t> active_line) const {
+  const std::string_view document = document_view.text();
   NotebookEvaluation evaluation;
   if (document.empty()) return evaluation;
 

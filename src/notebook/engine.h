@@ -28,6 +28,23 @@ enum class LineKind : std::uint8_t { Empty, Comment, Expression, Assignment, Err
 // that see the same names share one list, so the cost stays linear.
 using VariableNames = std::shared_ptr<const std::vector<std::string>>;
 
+// The notebook text whose lines an evaluation views. It takes a string that
+// outlives the evaluation, a string view or a literal, but never a temporary
+// string: `evaluate(std::string(text), ...)` would leave every line's source
+// pointing into freed memory once the statement ends, so it does not compile.
+class DocumentView {
+ public:
+  constexpr DocumentView(std::string_view text) : text_(text) {}
+  constexpr DocumentView(const char* text) : text_(text) {}
+  DocumentView(const std::string& text) : text_(text) {}
+  DocumentView(std::string&&) = delete;
+
+  constexpr std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 struct EvaluatedLine {
   std::uint64_t id = 0;
   std::uint64_t line_number = 0;
@@ -49,7 +66,7 @@ class NotebookEngine {
 
   // Never fails: each line's problem becomes its message. The lines' sources
   // are views into `document`, which must outlive the evaluation.
-  NotebookEvaluation evaluate(std::string_view document, std::optional<std::uint64_t> active_line) const;
+  NotebookEvaluation evaluate(DocumentView document, std::optional<std::uint64_t> active_line) const;
 
   NotebookResultFormat result_format;
 };
