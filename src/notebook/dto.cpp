@@ -64,6 +64,50 @@ void write_optional_string(const std::optional<std::string>& text, std::string& 
   }
 }
 
+// Everything of a line object but its variable list, without the closing
+// brace.
+void write_line_fields(const EvaluatedLineDto& line, std::string& out) {
+  out.append("{\"id\":");
+  write_integer(line.id, out);
+  out.append(",\"lineNumber\":");
+  write_integer(line.line_number, out);
+  out.append(",\"source\":");
+  write_string(line.source, out);
+  out.append(",\"kind\":");
+  LineKindDto::serialize(line.kind, out);
+  out.append(",\"resultText\":");
+  write_optional_string(line.result_text, out);
+  out.append(",\"message\":");
+  write_optional_string(line.message, out);
+}
+
+// The variable list last written; lines that see the same names share one
+// list, so that it is written once and copied after.
+class VariablesCache {
+ public:
+  void write(const VariableNames& names, std::string& out) {
+    if (!filled_ || names.get() != names_) {
+      names_ = names.get();
+      filled_ = true;
+      json_.clear();
+      write_available_variables(names, json_);
+    }
+    out.append(json_);
+  }
+
+ private:
+  const std::vector<std::string>* names_ = nullptr;
+  bool filled_ = false;
+  std::string json_;
+};
+
+void write_line(const EvaluatedLineDto& line, VariablesCache& variables, std::string& out) {
+  write_line_fields(line, out);
+  out.push_back(',');
+  variables.write(line.available_variables, out);
+  out.push_back('}');
+}
+
 // A size that the reply rarely outgrows, so that it is written into one buffer.
 std::size_t estimated_size(const NotebookEvaluationDto& reply) {
   std::size_t size = 16;
@@ -104,27 +148,9 @@ EvaluatedLineDto EvaluatedLineDto::from(engine::EvaluatedLine&& line) {
           std::move(line.available_variables)};
 }
 
-// Everything of a line object before its variable list.
-static void write_line_head(const EvaluatedLineDto& line, std::string& out) {
-  out.append("{\"id\":");
-  write_integer(line.id, out);
-  out.append(",\"lineNumber\":");
-  write_integer(line.line_number, out);
-  out.append(",\"source\":");
-  write_string(line.source, out);
-  out.append(",\"kind\":");
-  LineKindDto::serialize(line.kind, out);
-  out.append(",\"resultText\":");
-  write_optional_string(line.result_text, out);
-  out.append(",\"message\":");
-  write_optional_string(line.message, out);
-  out.push_back(',');
-}
-
 void EvaluatedLineDto::serialize(const EvaluatedLineDto& line, std::string& out) {
-  write_line_head(line, out);
-  write_available_variables(line.available_variables, out);
-  out.push_back('}');
+  VariablesCache variables;
+  write_line(line, variables, out);
 }
 
 void write_available_variables(const VariableNames& names, std::string& out) {
@@ -152,20 +178,10 @@ std::string evaluation_reply_body(const NotebookEvaluationDto& reply) {
   std::string body;
   body.reserve(estimated_size(reply));
   body.append("{\"lines\":[");
-  // Lines that see the same names share one list: write it once, copy it after.
-  const std::vector<std::string>* written_names = nullptr;
-  std::string names_json;
+  VariablesCache variables;
   for (std::size_t i = 0; i < reply.lines.size(); ++i) {
-    const EvaluatedLineDto& line = reply.lines[i];
     if (i > 0) body.push_back(',');
-    write_line_head(line, body);
-    if (line.available_variables.get() != written_names || i == 0) {
-      written_names = line.available_variables.get();
-      names_json.clear();
-      write_available_variables(line.available_variables, names_json);
-    }
-    body.append(names_json);
-    body.push_back('}');
+    write_line(reply.lines[i], variables, body);
   }
   body.append("]}");
   return body;
