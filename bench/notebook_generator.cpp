@@ -62,8 +62,16 @@ constexpr std::array<std::string_view, 40> base_names = {
     "subtotal", "balance", "interest",  "insurance", "payment",  "coffee",  "rental",   "net"};
 
 constexpr std::array<std::string_view, 4> currencies = {"$", "€", "£", "¥"};
-constexpr std::array<std::string_view, 3> weight_units = {"kg", "g", "lb"};
-constexpr std::array<std::string_view, 3> distance_units = {"km", "m", "mi"};
+// A weight or distance unit and the largest integer part an amount in it gets.
+struct MeasureUnit {
+  std::string_view symbol;
+  std::size_t max_integer;
+};
+
+constexpr std::array<MeasureUnit, 3> weight_units = {{{"kg", 120}, {"g", 2000}, {"lb", 120}}};
+constexpr std::array<MeasureUnit, 3> distance_units = {{{"km", 300}, {"m", 5000}, {"mi", 300}}};
+constexpr const MeasureUnit& kilograms = weight_units[0];
+constexpr const MeasureUnit& kilometers = distance_units[0];
 constexpr std::array<std::string_view, 5> functions = {"round", "floor", "ceil", "sqrt", "abs"};
 
 constexpr std::array<std::string_view, 16> comment_texts = {
@@ -156,14 +164,9 @@ class Generator {
     if (suffix) out += currency;
   }
 
-  void weight(std::string& out, std::string_view unit) {
-    number(out, unit == "g" ? 2000 : 120);
-    out += unit;
-  }
-
-  void distance(std::string& out, std::string_view unit) {
-    number(out, unit == "m" ? 5000 : 300);
-    out += unit;
+  void measure(std::string& out, const MeasureUnit& unit) {
+    number(out, unit.max_integer);
+    out += unit.symbol;
   }
 
   // ---- variables ----------------------------------------------------------
@@ -183,71 +186,61 @@ class Generator {
     return &variables_[assigned_[random_.below(assigned_.size())]];
   }
 
+  // The variable's name where there is one, else what `literal` writes.
+  template <typename Literal>
+  static void variable_or(std::string& out, const Variable* variable, Literal literal) {
+    if (variable != nullptr) {
+      out += variable->name;
+    } else {
+      literal();
+    }
+  }
+
   // ---- expressions of one kind; each returns the kind it produced ----------
 
   Kind money_expression(std::string& out) {
     std::string_view currency = random_.pick(currencies);
     const Variable* v = random_.chance(55) ? assigned_variable(Kind::Money) : nullptr;
     if (v != nullptr) currency = v->currency;
-    const std::string lhs = v != nullptr ? v->name : std::string();
+    const auto amount = [&] { money(out, currency); };
     switch (random_.below(7)) {
       case 0:
-        if (v != nullptr) {
-          out += lhs;
-        } else {
-          money(out, currency);
-        }
+        variable_or(out, v, amount);
         out += " * ";
         small_factor(out);
         break;
       case 1:
-        if (v != nullptr) {
-          out += lhs;
-        } else {
-          money(out, currency);
-        }
+        variable_or(out, v, amount);
         out += " + ";
-        money(out, currency);
+        amount();
         break;
       case 2:
-        if (v != nullptr) {
-          out += lhs;
-        } else {
-          money(out, currency);
-        }
+        variable_or(out, v, amount);
         out += random_.chance(50) ? " - " : " + ";
         percentage(out);
         break;
       case 3:
         percentage(out);
         out += " of ";
-        if (v != nullptr) {
-          out += lhs;
-        } else {
-          money(out, currency);
-        }
+        variable_or(out, v, amount);
         break;
       case 4:
         out += '(';
-        money(out, currency);
+        amount();
         out += " - ";
-        money(out, currency);
+        amount();
         out += ") / ";
         small_factor(out);
         break;
       case 5:
         out += random_.chance(50) ? "round(" : "ceil(";
-        if (v != nullptr) {
-          out += lhs;
-        } else {
-          money(out, currency);
-        }
+        variable_or(out, v, amount);
         out += " / ";
         small_factor(out);
         out += ')';
         break;
       default:
-        money(out, currency);
+        amount();
         break;
     }
     last_currency_ = currency;
@@ -256,52 +249,41 @@ class Generator {
 
   Kind weight_expression(std::string& out) {
     const Variable* v = random_.chance(45) ? assigned_variable(Kind::Weight) : nullptr;
-    const std::string_view unit = random_.pick(weight_units);
-    const std::string_view other = random_.pick(weight_units);
+    const MeasureUnit& unit = random_.pick(weight_units);
+    const MeasureUnit& other = random_.pick(weight_units);
+    const auto in_unit = [&] { measure(out, unit); };
     switch (random_.below(6)) {
       case 0:
-        if (v != nullptr) {
-          out += v->name;
-        } else {
-          weight(out, unit);
-        }
+        variable_or(out, v, in_unit);
         out += " in ";
-        out += other;
+        out += other.symbol;
         break;
       case 1:
-        weight(out, unit);
+        in_unit();
         out += " + ";
-        if (v != nullptr) {
-          out += v->name;
-        } else {
-          weight(out, other);
-        }
+        variable_or(out, v, [&] { measure(out, other); });
         break;
       case 2:
         percentage(out);
         out += " of ";
-        weight(out, unit);
+        in_unit();
         out += " in ";
-        out += other;
+        out += other.symbol;
         break;
       case 3:
-        if (v != nullptr) {
-          out += v->name;
-        } else {
-          weight(out, unit);
-        }
+        variable_or(out, v, in_unit);
         out += " * ";
         small_factor(out);
         break;
       case 4:
         out += "abs(";
-        weight(out, unit);
+        in_unit();
         out += " - ";
-        weight(out, other);
+        measure(out, other);
         out += ')';
         break;
       default:
-        weight(out, unit);
+        in_unit();
         break;
     }
     return Kind::Weight;
@@ -309,45 +291,34 @@ class Generator {
 
   Kind distance_expression(std::string& out) {
     const Variable* v = random_.chance(45) ? assigned_variable(Kind::Distance) : nullptr;
-    const std::string_view unit = random_.pick(distance_units);
-    const std::string_view other = random_.pick(distance_units);
+    const MeasureUnit& unit = random_.pick(distance_units);
+    const MeasureUnit& other = random_.pick(distance_units);
+    const auto in_unit = [&] { measure(out, unit); };
     switch (random_.below(5)) {
       case 0:
-        distance(out, unit);
+        in_unit();
         out += " + ";
-        if (v != nullptr) {
-          out += v->name;
-        } else {
-          distance(out, other);
-        }
+        variable_or(out, v, [&] { measure(out, other); });
         out += " in ";
-        out += other;
+        out += other.symbol;
         break;
       case 1:
-        if (v != nullptr) {
-          out += v->name;
-        } else {
-          distance(out, unit);
-        }
+        variable_or(out, v, in_unit);
         out += " in ";
-        out += other;
+        out += other.symbol;
         break;
       case 2:
-        if (v != nullptr) {
-          out += v->name;
-        } else {
-          distance(out, unit);
-        }
+        variable_or(out, v, in_unit);
         out += " / ";
         small_factor(out);
         break;
       case 3:
-        distance(out, unit);
+        in_unit();
         out += " as % of ";
-        distance(out, other);
+        measure(out, other);
         return Kind::Percent;
       default:
-        distance(out, unit);
+        in_unit();
         break;
     }
     return Kind::Distance;
@@ -479,7 +450,7 @@ class Generator {
         out += a->name;
         if (a->kind == Kind::Weight && random_.chance(50)) {
           out += " in ";
-          out += random_.pick(weight_units);
+          out += random_.pick(weight_units).symbol;
         } else {
           out += " * ";
           small_factor(out);
@@ -589,9 +560,9 @@ class Generator {
         out += " * 2";
         break;
       case 1:
-        weight(out, "kg");
+        measure(out, kilograms);
         out += " + ";
-        distance(out, "km");
+        measure(out, kilometers);
         break;
       case 2:
         number(out);
@@ -601,7 +572,7 @@ class Generator {
         out += "$";
         number(out, 99);
         out += " + ";
-        weight(out, "kg");
+        measure(out, kilograms);
         break;
       case 4:
         out += "max(";
