@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <map>
+#include <string_view>
 #include <string>
 #include <utility>
 
@@ -30,12 +32,21 @@ const std::string& arguments_for(std::size_t lines, std::size_t variables) {
   return it->second;
 }
 
-void evaluate_notebook(benchmark::State& state) {
-  const std::string& arguments =
-      arguments_for(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
+// A ledger in which every line names a new item, the shape whose reply grows
+// with the square of its lines; built once per process too.
+const std::string& ledger_arguments_for(std::size_t lines) {
+  static std::map<std::size_t, std::string> cache;
+  auto [it, inserted] = cache.try_emplace(lines);
+  if (inserted) it->second = quorvell::bench::command_arguments(quorvell::bench::ledger_of_new_items(lines));
+  return it->second;
+}
+
+using Command = std::expected<std::string, std::string> (*)(std::string_view);
+
+void run_command(benchmark::State& state, Command command, const std::string& arguments) {
   std::size_t reply_size = 0;
   for (auto _ : state) {
-    auto reply = quorvell::evaluate_notebook_command(arguments);
+    auto reply = command(arguments);
     if (!reply) {
       state.SkipWithError(("command rejected its arguments: " + reply.error()).c_str());
       break;
@@ -46,6 +57,26 @@ void evaluate_notebook(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (arguments.size() + reply_size)));
   state.counters["argument_bytes"] = static_cast<double>(arguments.size());
   state.counters["reply_bytes"] = static_cast<double>(reply_size);
+}
+
+void evaluate_notebook(benchmark::State& state) {
+  run_command(state, quorvell::evaluate_notebook_command,
+              arguments_for(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1))));
+}
+
+// The same notebooks answered in the transport form.
+void evaluate_notebook_transport(benchmark::State& state) {
+  run_command(state, quorvell::evaluate_notebook_transport,
+              arguments_for(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1))));
+}
+
+void ledger(benchmark::State& state) {
+  run_command(state, quorvell::evaluate_notebook_command, ledger_arguments_for(static_cast<std::size_t>(state.range(0))));
+}
+
+void ledger_transport(benchmark::State& state) {
+  run_command(state, quorvell::evaluate_notebook_transport,
+              ledger_arguments_for(static_cast<std::size_t>(state.range(0))));
 }
 
 // Only the JSON reading of the same argument text, to see its share of a call.
@@ -66,6 +97,17 @@ BENCHMARK(evaluate_notebook)
     ->Args({100'000, 100})
     ->Args({10'000, 1'000})
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(evaluate_notebook_transport)
+    ->ArgNames({"lines", "variables"})
+    ->Args({10'000, 100})
+    ->Args({10'000, 1'000})
+    ->Unit(benchmark::kMillisecond);
+
+// Every line a new name: the reply for the command, the transport form for
+// the page; 100,000 such lines should cost about ten times 10,000.
+BENCHMARK(ledger)->ArgNames({"lines"})->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ledger_transport)->ArgNames({"lines"})->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(parse_arguments_json)
     ->ArgNames({"lines", "variables"})

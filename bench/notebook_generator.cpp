@@ -621,6 +621,16 @@ std::string generate_notebook(std::size_t lines, std::size_t distinct_variables,
   return out;
 }
 
+std::string ledger_of_new_items(std::size_t lines) {
+  std::string out;
+  out.reserve(lines * 16);
+  for (std::size_t i = 1; i <= lines; ++i) {
+    if (i > 1) out += '\n';
+    out.append("item").append(std::to_string(i)).append(" = $").append(std::to_string(3 + 2 * (i % 50)));
+  }
+  return out;
+}
+
 std::string command_arguments(std::string_view document) {
   // The key order the page uses; the reader does not depend on it.
   nlohmann::ordered_json arguments;

@@ -16,6 +16,10 @@ namespace quorvell::bench {
 // that fail (unknown names, unit mismatches, division by 0, syntax errors).
 std::string generate_notebook(std::size_t lines, std::size_t distinct_variables, std::uint64_t seed);
 
+// A ledger of exactly `lines` lines in which every line names a new item:
+// "item1 = $5", "item2 = $7", ... (no trailing line feed).
+std::string ledger_of_new_items(std::size_t lines);
+
 // The JSON argument object of `evaluate_notebook` as the page sends it while
 // the user types on the last line: document, activeLineIndex, resultFormat.
 std::string command_arguments(std::string_view document);

@@ -27,17 +27,14 @@ const json* argument(const json& arguments, const char* key) {
   return entry == arguments.end() ? nullptr : &*entry;
 }
 
-}  // namespace
+// The three arguments, read in order; the document stays in the parsed JSON.
+struct Arguments {
+  const std::string& document;
+  std::optional<std::uint64_t> active_line_index;
+  std::optional<notebook::types::NotebookResultFormat> result_format;
+};
 
-std::string bytes_payload_rejection() {
-  return rejection("document", "command evaluate_notebook expected a value for key document but the IPC call used a bytes payload");
-}
-
-std::expected<std::string, std::string> evaluate_notebook_command(std::string_view arguments_json) {
-  // A repeated key keeps its last value.
-  const json arguments = json::parse(arguments_json, nullptr, /*allow_exceptions=*/false);
-  if (arguments.is_discarded()) return std::unexpected(bytes_payload_rejection());
-
+std::expected<Arguments, std::string> read_arguments(const json& arguments) {
   const json* document = argument(arguments, "document");
   if (!document) return std::unexpected(rejection("document", "command evaluate_notebook missing required key document"));
   if (!document->is_string()) {
@@ -54,8 +51,38 @@ std::expected<std::string, std::string> evaluate_notebook_command(std::string_vi
   const auto result_format = notebook::result_format::optional_result_format_from_arg(arguments);
   if (!result_format) return std::unexpected(rejection("resultFormat", result_format.error()));
 
-  return notebook::dto::evaluation_reply_body(notebook::dto::evaluate_to_dto(
-      document->get_ref<const std::string&>(), active_line_index, *result_format));
+  return Arguments{document->get_ref<const std::string&>(), active_line_index, *result_format};
+}
+
+// The command's arguments read, then `write` (arguments) for the body.
+template <typename Writer>
+std::expected<std::string, std::string> answer(std::string_view arguments_json, Writer write) {
+  // A repeated key keeps its last value.
+  const json arguments = json::parse(arguments_json, nullptr, /*allow_exceptions=*/false);
+  if (arguments.is_discarded()) return std::unexpected(bytes_payload_rejection());
+  const std::expected<Arguments, std::string> read = read_arguments(arguments);
+  if (!read) return std::unexpected(read.error());
+  return write(*read);
+}
+
+}  // namespace
+
+std::string bytes_payload_rejection() {
+  return rejection("document", "command evaluate_notebook expected a value for key document but the IPC call used a bytes payload");
+}
+
+std::expected<std::string, std::string> evaluate_notebook_command(std::string_view arguments_json) {
+  return answer(arguments_json, [](const Arguments& arguments) {
+    return notebook::dto::evaluation_reply_body(
+        notebook::dto::evaluate_to_dto(arguments.document, arguments.active_line_index, arguments.result_format));
+  });
+}
+
+std::expected<std::string, std::string> evaluate_notebook_transport(std::string_view arguments_json) {
+  return answer(arguments_json, [](const Arguments& arguments) {
+    return notebook::dto::evaluation_transport_body(arguments.document, arguments.active_line_index,
+                                                    arguments.result_format);
+  });
 }
 
 }  // namespace quorvell

@@ -1,5 +1,6 @@
 #include "notebook/dto.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace notebook::dto {
@@ -65,7 +66,8 @@ void write_optional_string(const std::optional<std::string>& text, std::string& 
 }
 
 // Everything of a line object but its variable list, without the closing
-// brace.
+// brace: the one way a line's fields are written, in the reply and in its
+// transport form.
 void write_line_fields(const EvaluatedLineDto& line, std::string& out) {
   out.append("{\"id\":");
   write_integer(line.id, out);
@@ -125,6 +127,59 @@ std::size_t estimated_size(const NotebookEvaluationDto& reply) {
   return size;
 }
 
+// Writes the transport form while the engine evaluates: each line as it
+// comes, then the names with the first line that sees each.
+class TransportWriter final : public engine::LineSink {
+ public:
+  TransportWriter(std::string& out, std::size_t document_size) : out_(out), document_size_(document_size) {}
+
+  void begin(std::uint64_t line_count) override {
+    line_count_ = line_count;
+    // The keys of a line and its numbers, plus its source and result, which
+    // rarely take more than twice the line: one buffer, no regrowth.
+    out_.reserve(32 + line_count * 128 + document_size_ * 2);
+    out_.append("{\"lines\":[");
+  }
+
+  void take(engine::EvaluatedLine&& line, bool new_name) override {
+    if (line.id > 0) out_.push_back(',');
+    // A name assigned on the last line is listed by no line.
+    if (new_name && line.id + 1 < line_count_) variables_.push_back({line.assigned_name, line.id + 1});
+    write_line_fields(EvaluatedLineDto::from(std::move(line)), out_);
+    out_.push_back('}');
+  }
+
+  void finish() {
+    std::sort(variables_.begin(), variables_.end(),
+              [](const Variable& left, const Variable& right) { return left.name < right.name; });
+    out_.append("],\"variables\":[");
+    for (std::size_t i = 0; i < variables_.size(); ++i) {
+      if (i > 0) out_.push_back(',');
+      out_.push_back('[');
+      write_string(variables_[i].name, out_);
+      out_.push_back(',');
+      write_integer(variables_[i].from, out_);
+      out_.push_back(']');
+    }
+    out_.append("]}");
+  }
+
+ private:
+  struct Variable {
+    std::string name;
+    std::uint64_t from;  // the first line that lists it
+  };
+
+  std::string& out_;
+  std::size_t document_size_;
+  std::uint64_t line_count_ = 0;
+  std::vector<Variable> variables_;
+};
+
+types::NotebookResultFormat format_or_default(const std::optional<types::NotebookResultFormat>& result_format) {
+  return result_format.value_or(types::NotebookResultFormat{});
+}
+
 }  // namespace
 
 void LineKindDto::serialize(const LineKindDto& kind, std::string& out) {
@@ -166,7 +221,7 @@ void write_available_variables(const VariableNames& names, std::string& out) {
 
 NotebookEvaluationDto evaluate_to_dto(DocumentView document, std::optional<std::uint64_t> active_line_index,
                                       const std::optional<types::NotebookResultFormat>& result_format) {
-  const engine::NotebookEngine engine(result_format.value_or(types::NotebookResultFormat{}));
+  const engine::NotebookEngine engine(format_or_default(result_format));
   engine::NotebookEvaluation evaluation = engine.evaluate(document, active_line_index);
   NotebookEvaluationDto reply;
   reply.lines.reserve(evaluation.lines.size());
@@ -184,6 +239,15 @@ std::string evaluation_reply_body(const NotebookEvaluationDto& reply) {
     write_line(reply.lines[i], variables, body);
   }
   body.append("]}");
+  return body;
+}
+
+std::string evaluation_transport_body(DocumentView document, std::optional<std::uint64_t> active_line_index,
+                                      const std::optional<types::NotebookResultFormat>& result_format) {
+  std::string body;
+  TransportWriter writer(body, document.text().size());
+  engine::NotebookEngine(format_or_default(result_format)).evaluate_lines(document, active_line_index, writer);
+  writer.finish();
   return body;
 }
 

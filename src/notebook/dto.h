@@ -1,6 +1,7 @@
 #pragma once
 
-// The reply of `evaluate_notebook` and its exact, compact JSON text.
+// The reply of `evaluate_notebook` and its exact, compact JSON text; and the
+// same reply in its transport form, whose size is linear in the notebook.
 
 #include <cstdint>
 #include <optional>
@@ -55,5 +56,25 @@ void write_available_variables(const VariableNames& names, std::string& out);
 // {"lines":[...]}: no white space, UTF-8, only quotes, backslashes and
 // control characters escaped.
 std::string evaluation_reply_body(const NotebookEvaluationDto& reply);
+
+// The transport form of the reply of evaluate_to_dto (document,
+// active_line_index, result_format), evaluated and written in one pass; its
+// size and the work to write it are linear in the notebook. The wire
+// contract, which web/src/host/evaluationTransport.ts decodes:
+//
+//   {"lines":[LINE,...],"variables":[["NAME",FROM],...]}
+//
+// - "lines": one object per line, in line order, exactly as in the reply
+//   body but without its "availableVariables" key: "id", "lineNumber",
+//   "source", "kind", "resultText", "message", written the same way.
+// - "variables": every name that any line lists, once each, in the order of
+//   "availableVariables" (ascending by bytes). FROM is the id of the first
+//   line that lists it, the line after the one that first assigned it; every
+//   later line lists it too.
+// So a line's "availableVariables" are the names of "variables" whose FROM is
+// at most its id, in the order given. Strings and integers are written as in
+// the reply body; no white space.
+std::string evaluation_transport_body(DocumentView document, std::optional<std::uint64_t> active_line_index,
+                                      const std::optional<types::NotebookResultFormat>& result_format);
 
 }  // namespace notebook::dto

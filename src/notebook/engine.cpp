@@ -145,17 +145,16 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // One pass over the lines, holding the call's running state.
 class Evaluation {
  public:
-  explicit Evaluation(const NotebookResultFormat& format)
-      : format_(format), names_(std::make_shared<const std::vector<std::string>>()) {}
+  explicit Evaluation(const NotebookResultFormat& format) : format_(format) {}
 
-  void evaluate_line(EvaluatedLine& line, bool being_typed) {
-    line.available_variables = names_;
+  // True when the line assigned a name that no earlier line assigned.
+  bool evaluate_line(EvaluatedLine& line, bool being_typed) {
     const comment::SplitSource split = comment::split_source(line.source);
     const std::string_view code = comment::trim(split.code);
     if (code.empty()) {
       line.kind = split.comment ? LineKind::Comment : LineKind::Empty;
       if (!split.comment) context_.end_block();
-      return;
+      return false;
     }
 
     std::expected<Statement, ParseError> statement = parser::ExpressionParser::parse(code);
@@ -165,7 +164,7 @@ class Evaluation {
       } else {
         fail(line, statement.error().fmt());
       }
-      return;
+      return false;
     }
 
     const EvaluationResult value = evaluator_.evaluate_expr(statement->expression);
@@ -175,20 +174,24 @@ class Evaluation {
       } else {
         fail(line, value.error().fmt());
       }
-      return;
+      return false;
     }
     std::optional<std::string> text = result_format::format_value(*value, format_);
-    if (!text) return fail(line, EvaluationError::overflow().fmt());
+    if (!text) {
+      fail(line, EvaluationError::overflow().fmt());
+      return false;
+    }
 
     line.result_text = std::move(*text);
     context_.record(*value);
-    if (statement->kind == Statement::Kind::Assignment) {
-      line.kind = LineKind::Assignment;
-      if (variables_.insert_or_assign(statement->name, *value).second) names_ = with_name(names_, statement->name);
-      line.assigned_name = std::move(statement->name);
-    } else {
+    if (statement->kind != Statement::Kind::Assignment) {
       line.kind = LineKind::Expression;
+      return false;
     }
+    line.kind = LineKind::Assignment;
+    const bool new_name = variables_.insert_or_assign(statement->name, *value).second;
+    line.assigned_name = std::move(statement->name);
+    return new_name;
   }
 
  private:
@@ -199,37 +202,61 @@ class Evaluation {
 
   const NotebookResultFormat& format_;
   evaluator::VariableMap variables_;
-  VariableNames names_;
   RunningContext context_;
   const evaluator::ExpressionEvaluator evaluator_{variables_, &context_};
 };
 
+// Keeps every line, giving each the sorted names the lines before it assigned.
+class LineCollector final : public LineSink {
+ public:
+  explicit LineCollector(NotebookEvaluation& evaluation) : evaluation_(evaluation) {}
+
+  void begin(std::uint64_t line_count) override { evaluation_.lines.reserve(line_count); }
+
+  void take(EvaluatedLine&& line, bool new_name) override {
+    line.available_variables = names_;
+    if (new_name) names_ = with_name(names_, line.assigned_name);
+    evaluation_.lines.push_back(std::move(line));
+  }
+
+ private:
+  NotebookEvaluation& evaluation_;
+  VariableNames names_ = std::make_shared<const std::vector<std::string>>();
+};
+
 }  // namespace
 
-NotebookEvaluation NotebookEngine::evaluate(DocumentView document_view, std::optional<std::uint64_t> active_line) const {
-  const std::string_view document = document_view.text();
+NotebookEvaluation NotebookEngine::evaluate(DocumentView document, std::optional<std::uint64_t> active_line) const {
   NotebookEvaluation evaluation;
-  if (document.empty()) return evaluation;
+  LineCollector collector(evaluation);
+  evaluate_lines(document, active_line, collector);
+  return evaluation;
+}
 
-  const std::uint64_t line_count = static_cast<std::uint64_t>(std::count(document.begin(), document.end(), '\n')) + 1;
+void NotebookEngine::evaluate_lines(DocumentView document, std::optional<std::uint64_t> active_line,
+                                    LineSink& sink) const {
+  const std::string_view text = document.text();
+  const std::uint64_t line_count =
+      text.empty() ? 0 : static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  sink.begin(line_count);
+  if (line_count == 0) return;
   const bool active_given = active_line && *active_line < line_count;
   const std::uint64_t active = active_given ? *active_line : line_count - 1;
-  const bool editing = active_given || document.back() != '\n';
+  const bool editing = active_given || text.back() != '\n';
 
   Evaluation pass(result_format);
-  evaluation.lines.reserve(line_count);
   std::size_t start = 0;
   for (std::uint64_t id = 0; id < line_count; ++id) {
-    std::size_t end = document.find('\n', start);
-    if (end == std::string_view::npos) end = document.size();
-    EvaluatedLine& line = evaluation.lines.emplace_back();
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    EvaluatedLine line;
     line.id = id;
     line.line_number = id + 1;
-    line.source = document.substr(start, end - start);
-    pass.evaluate_line(line, editing && id == active);
+    line.source = text.substr(start, end - start);
+    const bool new_name = pass.evaluate_line(line, editing && id == active);
+    sink.take(std::move(line), new_name);
     start = end + 1;
   }
-  return evaluation;
 }
 
 EvaluationValue aggregate_value(const Decimal& total, std::span<const EvaluationValue> values) {

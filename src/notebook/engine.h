@@ -25,7 +25,7 @@ using types::NotebookResultFormat;
 enum class LineKind : std::uint8_t { Empty, Comment, Expression, Assignment, Error };
 
 // The user-variable names visible on a line, sorted by their bytes. Lines
-// that see the same names share one list, so the cost stays linear.
+// that see the same names share one list.
 using VariableNames = std::shared_ptr<const std::vector<std::string>>;
 
 // The notebook text whose lines an evaluation views. It takes a string that
@@ -53,11 +53,26 @@ struct EvaluatedLine {
   std::string assigned_name;  // Assignment only
   std::optional<std::string> result_text;
   std::optional<std::string> message;
-  VariableNames available_variables;
+  VariableNames available_variables;  // none on the lines a LineSink receives
 };
 
 struct NotebookEvaluation {
   std::vector<EvaluatedLine> lines;
+};
+
+// Receives the lines of one evaluation pass in text order, each as soon as it
+// is evaluated, while the document is still in view. The pass keeps no
+// variable lists: a sink that needs them builds them from `new_name`.
+class LineSink {
+ public:
+  // Once, before any line: how many lines the pass will hand over.
+  virtual void begin(std::uint64_t line_count) = 0;
+  // `new_name`: the line assigned a name that no earlier line assigned (its
+  // `assigned_name`), so every later line sees one name more.
+  virtual void take(EvaluatedLine&& line, bool new_name) = 0;
+
+ protected:
+  ~LineSink() = default;
 };
 
 class NotebookEngine {
@@ -67,6 +82,10 @@ class NotebookEngine {
   // Never fails: each line's problem becomes its message. The lines' sources
   // are views into `document`, which must outlive the evaluation.
   NotebookEvaluation evaluate(DocumentView document, std::optional<std::uint64_t> active_line) const;
+
+  // The same pass, handing each line to `sink` instead of keeping it. Its
+  // cost is linear in the document: no line gets a list of names.
+  void evaluate_lines(DocumentView document, std::optional<std::uint64_t> active_line, LineSink& sink) const;
 
   NotebookResultFormat result_format;
 };

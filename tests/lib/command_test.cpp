@@ -1,5 +1,7 @@
 #include "lib/command.h"
 
+#include "notebook/dto.h"
+
 #include <gtest/gtest.h>
 
 #include <expected>
@@ -191,6 +193,24 @@ TEST(EvaluateNotebookCommand, ActiveLineIndexReachesTheEngine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.arguments));
     EXPECT_EQ(outcome(evaluate_notebook_command(c.arguments)), "reply: " + c.reply);
+  }
+}
+
+TEST(EvaluateNotebookCommand, TransportFormReadsTheSameArguments) {
+  const std::string_view arguments[] = {
+      "{", R"({})", R"({"document":5})", R"({"document":"","activeLineIndex":-1})",
+      R"({"document":"","resultFormat":5})", R"({"document":"x = 1/3\nx","activeLineIndex":-0,"resultFormat":[4]})",
+  };
+  for (std::string_view text : arguments) {
+    SCOPED_TRACE(std::string(text));
+    const auto reply = evaluate_notebook_command(text);
+    const auto transport = evaluate_notebook_transport(text);
+    if (!reply) {
+      EXPECT_EQ(outcome(transport), outcome(reply));
+      continue;
+    }
+    EXPECT_EQ(outcome(transport),
+              "reply: " + notebook::dto::evaluation_transport_body("x = 1/3\nx", 0, notebook::types::NotebookResultFormat{4}));
   }
 }
 
