@@ -150,15 +150,20 @@ class TransportWriter final : public engine::LineSink {
   }
 
   void finish() {
-    std::sort(variables_.begin(), variables_.end(),
-              [](const Variable& left, const Variable& right) { return left.name < right.name; });
+    // A merge sort of pointers: no element is copied, and a ledger's names
+    // ("item1", "item2", ...) cannot drive it into its worst case.
+    std::vector<const Variable*> sorted;
+    sorted.reserve(variables_.size());
+    for (const Variable& variable : variables_) sorted.push_back(&variable);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Variable* left, const Variable* right) { return left->name < right->name; });
     out_.append("],\"variables\":[");
-    for (std::size_t i = 0; i < variables_.size(); ++i) {
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
       if (i > 0) out_.push_back(',');
       out_.push_back('[');
-      write_string(variables_[i].name, out_);
+      write_string(sorted[i]->name, out_);
       out_.push_back(',');
-      write_integer(variables_[i].from, out_);
+      write_integer(sorted[i]->from, out_);
       out_.push_back(']');
     }
     out_.append("]}");

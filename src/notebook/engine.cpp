@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory_resource>
 
 #include "notebook/comment.h"
 #include "notebook/evaluator.h"
@@ -201,7 +202,11 @@ class Evaluation {
   }
 
   const NotebookResultFormat& format_;
-  evaluator::VariableMap variables_;
+  // The names live as long as the pass and are never removed: their nodes
+  // come from one growing arena, dropped whole at the end, instead of one
+  // allocation and one free each.
+  std::pmr::monotonic_buffer_resource arena_;
+  evaluator::VariableMap variables_{&arena_};
   RunningContext context_;
   const evaluator::ExpressionEvaluator evaluator_{variables_, &context_};
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +26,9 @@ struct NameHash {
   std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
 
-// The names an expression can see; looked up by exact text.
-using VariableMap = std::unordered_map<std::string, EvaluationValue, NameHash, std::equal_to<>>;
+// The names an expression can see; looked up by exact text. Its memory
+// resource is the owner's choice (the engine's pass uses an arena).
+using VariableMap = std::pmr::unordered_map<std::string, EvaluationValue, NameHash, std::equal_to<>>;
 
 // Values of one line that hide user variables of the same name (the
 // notebook's `prev`, `sum` and `average`).
