@@ -1,3 +1,3 @@
 #include "lib/startup.h"
 
-int main() { quorvell::run(); }
+int main() { quorvell::end_process(quorvell::run()); }

@@ -1,11 +1,16 @@
 #include "lib/startup.h"
 
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "lib/dispatch.h"
 #include "lib/memory.h"
@@ -16,12 +21,24 @@ namespace quorvell {
 namespace {
 
 constexpr std::size_t context_thread_stack_bytes = 8 * 1024 * 1024;
-constexpr const char* context_thread_name = "app-context-gen";  // 15 characters: the system's limit
+constexpr std::string_view context_thread_name = "app-context-gen";  // 15 characters: the system's limit
 
-[[noreturn]] void fail_startup(const char* thread, const char* place, const std::string& text) {
-  std::fprintf(stderr, "thread '%s' failed at %s:\n%s\n", thread, place, text.c_str());
-  std::fflush(stderr);
-  std::_Exit(101);
+// Where a failure report says start-up failed: making the context, and
+// running the application.
+constexpr std::string_view context_place = "src/lib:29:14";
+constexpr std::string_view run_place = "src/lib:30:10";
+
+// "thread 'THREAD' failed at PLACE:\nTEXT\n"
+std::string failure_report(std::string_view thread, std::string_view place, std::string_view text) {
+  std::string report = "thread '";
+  report.append(thread).append("' failed at ").append(place).append(":\n").append(text).append("\n");
+  return report;
+}
+
+// Every start-up failure ends here.
+[[noreturn]] void fail_startup(const std::string& report) {
+  std::fputs(report.c_str(), stderr);
+  end_process(101);
 }
 
 std::string system_error(int code) {
@@ -32,22 +49,32 @@ struct ContextJob {
   const StartupSteps* steps;
   shell::AssetTable assets;
   std::optional<shell::ApplicationContext> context;
+  std::string failure;  // why there is no context
 };
 
 void* build_context_on_thread(void* data) {
   auto& job = *static_cast<ContextJob*>(data);
-  pthread_setname_np(pthread_self(), context_thread_name);
+  pthread_setname_np(pthread_self(), context_thread_name.data());
   try {
     job.context.emplace(job.steps->build_context(std::move(job.assets)));
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "thread '%s' failed at src/lib:29:14:\n%s\n", context_thread_name, error.what());
+    job.failure = failure_report(context_thread_name, context_place, error.what());
   }
   return nullptr;
 }
 
 }  // namespace
 
-void run(const StartupSteps& steps) {
+void end_process(int exit_code) {
+  std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  // _exit skips the leak check that would run at exit.
+  __lsan_do_leak_check();
+#endif
+  _exit(exit_code);
+}
+
+int run(const StartupSteps& steps) {
   keep_freed_memory_for_reuse();
 
   shell::ShellBuilder builder;
@@ -58,7 +85,7 @@ void run(const StartupSteps& steps) {
   builder.register_service(shell::make_updater_service());
   builder.set_command_handler(dispatch_command);
 
-  ContextJob job{&steps, shell::embedded_assets(), std::nullopt};
+  ContextJob job{&steps, shell::embedded_assets(), std::nullopt, {}};
 
   // The context is built on a thread with a fixed 8 MiB stack, whatever the
   // main thread's stack is.
@@ -69,18 +96,15 @@ void run(const StartupSteps& steps) {
   const int created = steps.create_thread(&thread, &attributes, build_context_on_thread, &job);
   pthread_attr_destroy(&attributes);
   if (created != 0) {
-    fail_startup("main", "src/lib:29:14", "unable to create thread with 8MiB stack: " + system_error(created));
+    fail_startup(failure_report("main", context_place,
+                                "unable to create thread with 8MiB stack: " + system_error(created)));
   }
   pthread_join(thread, nullptr);
-  if (!job.context) {
-    std::fputs("the generated application context failed during its creation\n", stderr);
-    std::fflush(stderr);
-    std::_Exit(101);
-  }
+  if (!job.context) fail_startup(job.failure + "the generated application context failed during its creation\n");
 
-  if (auto ran = std::move(builder).run(std::move(*job.context), steps.observer); !ran) {
-    fail_startup("main", "src/lib:30:10", "error while running the application: " + ran.error());
-  }
+  const std::expected<int, std::string> ran = std::move(builder).run(std::move(*job.context), steps.observer);
+  if (!ran) fail_startup(failure_report("main", run_place, "error while running the application: " + ran.error()));
+  return *ran;
 }
 
 }  // namespace quorvell

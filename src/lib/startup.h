@@ -3,7 +3,8 @@
 // Start-up: the services in their order, the command handler, the embedded
 // page, the application context built on a thread of its own, and the event
 // loop. Every start-up failure is reported on standard error and ends the
-// process with exit code 101.
+// process with exit code 101; every end of the process goes through
+// `end_process`.
 
 #include <functional>
 #include <pthread.h>
@@ -20,7 +21,15 @@ struct StartupSteps {
   const shell::ShellObserver* observer = nullptr;
 };
 
-// Runs the program until its window is closed.
-void run(const StartupSteps& steps = {});
+// Runs the program until its window is closed, and gives the exit code the
+// page asked for (0 when the window was closed). The shell has released
+// everything it made by then.
+int run(const StartupSteps& steps = {});
+
+// Ends the process with `exit_code`, after flushing the standard streams.
+// The system libraries' exit handlers and destructors do not run: their
+// threads (the web view's among them) may still be at work, and nothing they
+// hold needs saving.
+[[noreturn]] void end_process(int exit_code);
 
 }  // namespace quorvell

@@ -67,7 +67,10 @@ std::string_view mime_type_for(std::string_view path) {
 
 void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets) {
   const std::string scheme(app_scheme);
-  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, const_cast<AssetTable*>(&assets), nullptr);
+  // The context keeps its own table: a request may still arrive while the
+  // context outlives whoever registered the scheme.
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), serve, new AssetTable(assets),
+                                         [](gpointer table) { delete static_cast<AssetTable*>(table); });
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
                                                         scheme.c_str());
 }

@@ -14,8 +14,8 @@ namespace quorvell::shell {
 // for module loading.
 std::string_view mime_type_for(std::string_view path);
 
-// Registers the scheme on `context`, secure, answering from `assets`, which
-// must outlive the context.
+// Registers the scheme on `context`, secure, answering from `assets` (the
+// context keeps its own copy of the table).
 void register_asset_scheme(WebKitWebContext* context, const AssetTable& assets);
 
 }  // namespace quorvell::shell

@@ -5,12 +5,13 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
+#include "shell/child_processes.h"
 #include "shell/file_scope.h"
+#include "shell/glib_owner.h"
 #include "shell/page_bridge_protocol.h"
 #include "shell/reply_region.h"
 #include "shell/shell_runtime.h"
@@ -22,8 +23,13 @@ namespace quorvell::shell {
 
 namespace {
 
+// How long closing waits for the web view's processes to end.
+constexpr int web_processes_end_ms = 5000;
+
 // The running application: what the signal handlers of the window and web
-// view need. Lives on the stack of `run` for the whole event loop.
+// view need. Lives on the stack of `run` for the whole event loop, and holds
+// its own references to the window and the web view, so that neither goes
+// away under a signal handler that closes the window.
 struct RunningShell final : ShellRuntime {
   RunningShell(ApplicationContext running, std::vector<std::unique_ptr<Service>> registered, CommandHandler handler,
                std::string label)
@@ -33,18 +39,33 @@ struct RunningShell final : ShellRuntime {
         window_label(std::move(label)),
         files(context.permissions.fs_scope().allowed, g_get_home_dir()) {}
 
-  GtkWindow* window() const override { return main_window; }
-  WebKitWebView* web_view() const override { return view; }
+  // Closing, in order: nothing from the window or the page reaches the shell
+  // any more; the services go (their menus, dialogs and pending replies
+  // belong to the window); the page's process ends at once, so that nothing
+  // of it comes after the program (what the page stored is with the network
+  // process by then); then the window, then the web view.
+  ~RunningShell() {
+    if (view) g_signal_handlers_disconnect_by_data(view.get(), this);
+    if (main_window) g_signal_handlers_disconnect_by_data(main_window.get(), this);
+    services.clear();
+    if (view) webkit_web_view_terminate_web_process(view.get());
+    if (main_window) gtk_widget_destroy(GTK_WIDGET(main_window.get()));
+  }
+  RunningShell(const RunningShell&) = delete;
+  RunningShell& operator=(const RunningShell&) = delete;
+
+  GtkWindow* window() const override { return main_window.get(); }
+  WebKitWebView* web_view() const override { return view.get(); }
   GtkBox* layout() const override { return box; }
   FileScope& file_scope() override { return files; }
 
   void deliver_to_channel(std::uint64_t id, std::string_view payload_json) override {
-    const char* page = webkit_web_view_get_uri(view);
+    const char* page = webkit_web_view_get_uri(view.get());
     if (!page || !is_app_uri(page)) return;
     const std::string script =
         "window.__QUORVELL_IPC__.deliver(" + std::to_string(id) + ", " + std::string(payload_json) + ");";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
   }
 
   void quit(int code) override {
@@ -53,22 +74,34 @@ struct RunningShell final : ShellRuntime {
   }
 
   ApplicationContext context;
+  Owned<WebKitWebView, g_object_unref> view;
+  Owned<GtkWindow, g_object_unref> main_window;
   std::vector<std::unique_ptr<Service>> services;
   CommandRouter router;
   std::string window_label;
   FileScope files;
-  GtkWindow* main_window = nullptr;
-  GtkBox* box = nullptr;
-  WebKitWebView* view = nullptr;
+  GtkBox* box = nullptr;  // the window's, as long as the window is
   int exit_code = 0;
 };
 
 std::string data_directory(const char* base, const std::string& identifier) {
-  gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
-  std::string text(path);
-  g_free(path);
-  return text;
+  g_autofree gchar* path = g_build_filename(base, identifier.c_str(), nullptr);
+  return path;
 }
+
+// The call a reply answers: the page's message and the reply region it
+// handed over (a descriptor of our own), released when the reply is gone.
+struct AnsweredCall {
+  AnsweredCall(WebKitUserMessage* call, int region_fd) : message(take_reference(call)), region(region_fd) {}
+  ~AnsweredCall() {
+    if (region >= 0) close(region);
+  }
+  AnsweredCall(const AnsweredCall&) = delete;
+  AnsweredCall& operator=(const AnsweredCall&) = delete;
+
+  Owned<WebKitUserMessage, g_object_unref> message;
+  int region;
+};
 
 // Keeps every frame on the app's own content; links leave through the opener
 // service, never by navigating the web view.
@@ -98,12 +131,13 @@ gboolean user_message_received(WebKitWebView* view, WebKitUserMessage* message, 
   auto& shell = *static_cast<RunningShell*>(data);
   GUnixFDList* fds = webkit_user_message_get_fd_list(message);
   const int region = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
-  g_object_ref(message);
-  const Reply reply([message, region](bool ok, std::string json) {
+  auto call_of_reply = std::make_shared<AnsweredCall>(message, region);
+  const Reply reply([call_of_reply](bool ok, std::string json) {
+    const AnsweredCall& answered = *call_of_reply;
     std::string envelope = reply_envelope(ok, json);
     guint64 shared_length = 0;
     if (envelope.size() > page_bridge::inline_reply_limit) {
-      if (region >= 0 && write_reply_region(region, envelope)) {
+      if (answered.region >= 0 && write_reply_region(answered.region, envelope)) {
         shared_length = envelope.size();
         envelope.clear();
       } else {
@@ -112,9 +146,7 @@ gboolean user_message_received(WebKitWebView* view, WebKitUserMessage* message, 
     }
     GVariant* inline_bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, envelope.data(), envelope.size(), 1);
     GVariant* answer = g_variant_new("(t@ay)", shared_length, inline_bytes);
-    webkit_user_message_send_reply(message, webkit_user_message_new(page_bridge::invoke_message, answer));
-    if (region >= 0) close(region);
-    g_object_unref(message);
+    webkit_user_message_send_reply(answered.message.get(), webkit_user_message_new(page_bridge::invoke_message, answer));
   });
 
   GVariant* parameters = webkit_user_message_get_parameters(message);
@@ -139,23 +171,24 @@ gboolean user_message_received(WebKitWebView* view, WebKitUserMessage* message, 
 void add_page_script(WebKitUserContentManager* manager, const std::string& source) {
   const std::string allow = std::string(app_origin) + "/*";
   const char* allow_list[] = {allow.c_str(), nullptr};
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
 void set_window_icon(GtkWindow* window, std::span<const unsigned char> rgba) {
   if (rgba.size() != 32 * 32 * 4) return;
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4, nullptr, nullptr);
+  g_autoptr(GdkPixbuf) icon =
+      gdk_pixbuf_new_from_data(rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4, nullptr, nullptr);
   gtk_window_set_icon(window, icon);
-  g_object_unref(icon);
 }
 
-GtkWindow* create_window(const WindowConfig& config) {
-  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWindow* window = GTK_WINDOW(widget);
+// The toolkit owns a new toplevel window; the reference returned is the
+// shell's own.
+Owned<GtkWindow, g_object_unref> create_window(const WindowConfig& config) {
+  Owned<GtkWindow, g_object_unref> owned = take_reference(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL)));
+  GtkWindow* window = owned.get();
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(config.width), static_cast<int>(config.height));
   GdkGeometry hints{};
@@ -180,29 +213,29 @@ GtkWindow* create_window(const WindowConfig& config) {
   if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
   if (config.maximized) gtk_window_maximize(window);
   if (config.fullscreen) gtk_window_fullscreen(window);
-  return window;
+  return owned;
 }
 
-WebKitWebView* create_web_view(RunningShell& shell) {
+// The view keeps its web context, and the context its own table of the
+// embedded files; the reference returned is the shell's own.
+Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell) {
   const Identity& identity = shell.context.identity;
   const std::string data_dir = data_directory(g_get_user_data_dir(), identity.identifier);
   const std::string cache_dir = data_directory(g_get_user_cache_dir(), identity.identifier);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+  g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  g_autoptr(WebKitWebContext) web_context = webkit_web_context_new_with_website_data_manager(data);
   register_asset_scheme(web_context, *shell.context.assets);
   webkit_web_context_set_web_extensions_directory(web_context, QUORVELL_WEB_EXTENSIONS_DIR);
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   for (const std::unique_ptr<Service>& service : shell.services) {
     if (std::string script = service->page_script(); !script.empty()) add_page_script(content, script);
   }
 
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr));
-  g_object_unref(web_context);
-  g_object_unref(content);
+  Owned<WebKitWebView, g_object_unref> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr))));
+  WebKitWebView* view = owned.get();
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -210,12 +243,12 @@ WebKitWebView* create_web_view(RunningShell& shell) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_web_view), nullptr);
   g_signal_connect(view, "user-message-received", G_CALLBACK(user_message_received), &shell);
-  return view;
+  return owned;
 }
 
 }  // namespace
 
-std::expected<void, std::string> ShellBuilder::run(ApplicationContext context, const ShellObserver* observer) && {
+std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, const ShellObserver* observer) && {
   if (context.windows.empty()) return std::unexpected(std::string("the application context has no window"));
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
   // Without its page-side bridge the page could call nothing.
@@ -230,33 +263,40 @@ std::expected<void, std::string> ShellBuilder::run(ApplicationContext context, c
   services_.push_back(std::make_unique<MenuService>(resources));
   services_.push_back(std::make_unique<ImageService>(resources));
   services_.push_back(std::make_unique<ResourcesService>(std::move(resources)));
-  RunningShell shell(std::move(context), std::move(services_), std::move(handler_), config.label);
-  for (const std::unique_ptr<Service>& service : shell.services) {
-    if (auto ready = service->setup(shell.context); !ready) {
-      return std::unexpected(std::string(service->name()) + " service: " + ready.error());
+  int exit_code = 0;
+  {
+    RunningShell shell(std::move(context), std::move(services_), std::move(handler_), config.label);
+    for (const std::unique_ptr<Service>& service : shell.services) {
+      if (auto ready = service->setup(shell.context); !ready) {
+        return std::unexpected(std::string(service->name()) + " service: " + ready.error());
+      }
     }
+
+    // The web view loads first: its web and network processes then start up
+    // while the window is being built.
+    shell.view = create_web_view(shell);
+    const std::string start = std::string(app_origin) + "/" + config.url;
+    webkit_web_view_load_uri(shell.view.get(), start.c_str());
+
+    shell.main_window = create_window(config);
+    GtkWindow* window = shell.main_window.get();
+    set_window_icon(window, shell.context.default_window_icon_rgba);
+    GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    shell.box = GTK_BOX(layout);
+    gtk_box_pack_end(GTK_BOX(layout), GTK_WIDGET(shell.view.get()), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(window), layout);
+    // Closing the window ends the loop; the shell then releases everything
+    // in its own order (~RunningShell).
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), &shell);
+    for (const std::unique_ptr<Service>& service : shell.services) service->attach(shell);
+    if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
+    if (observer && observer->window_created) observer->window_created(window, shell.view.get());
+    gtk_main();
+    exit_code = shell.exit_code;
   }
-
-  // The web view loads first: its web and network processes then start up
-  // while the window is being built.
-  shell.view = create_web_view(shell);
-  const std::string start = std::string(app_origin) + "/" + config.url;
-  webkit_web_view_load_uri(shell.view, start.c_str());
-
-  GtkWindow* window = create_window(config);
-  set_window_icon(window, shell.context.default_window_icon_rgba);
-  shell.main_window = window;
-  GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  shell.box = GTK_BOX(layout);
-  gtk_box_pack_end(GTK_BOX(layout), GTK_WIDGET(shell.view), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window), layout);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  for (const std::unique_ptr<Service>& service : shell.services) service->attach(shell);
-  if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
-  if (observer && observer->window_created) observer->window_created(window, shell.view);
-  gtk_main();
-  if (shell.exit_code != 0) std::exit(shell.exit_code);
-  return {};
+  // With the web view and its context gone, their processes end.
+  wait_for_web_processes(web_processes_end_ms);
+  return exit_code;
 }
 
 }  // namespace quorvell::shell

@@ -30,9 +30,11 @@ class ShellBuilder {
   // Receives every allowed call that no service answers.
   void set_command_handler(CommandHandler handler) { handler_ = std::move(handler); }
 
-  // Runs until the window is closed. An error when the display, a service,
-  // the window or the web view cannot be set up.
-  std::expected<void, std::string> run(ApplicationContext context, const ShellObserver* observer = nullptr) &&;
+  // Runs until the window is closed or a service ends the run, and gives the
+  // exit code asked for (0 when the window was closed), once everything the
+  // shell made is released. An error when the display, a service, the window
+  // or the web view cannot be set up.
+  std::expected<int, std::string> run(ApplicationContext context, const ShellObserver* observer = nullptr) &&;
 
  private:
   std::vector<std::unique_ptr<Service>> services_;

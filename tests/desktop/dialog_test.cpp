@@ -236,12 +236,29 @@ TEST(OpenDialog, PathTypedIntoTheChooserBecomesReadable) {
     ASSERT_NE(filter, nullptr);
     EXPECT_STREQ(gtk_file_filter_get_name(filter), "Quorvell notebook");
 
-    // The location entry takes typed text only once it is shown, and Return
-    // only once its completion has caught up.
-    press(app, chooser,
-          {{"key", "ctrl+l"}, {"sleep", "0.3"}, {"type", "--delay", "20", file.path},
-           {"sleep", "0.5"}, {"key", "Return"}});
-    EXPECT_EQ(settled(app), "\"" + file.path + "\"");
+    // The location entry takes typed text only once it is shown with the
+    // focus (a key that comes sooner is dropped: typed again), and Return
+    // only once it has loaded the folder: until then Return is ignored, so
+    // it is pressed again while the chooser still shows.
+    press(app, chooser, {{"key", "ctrl+l"}});
+    GtkEntry* entry = nullptr;
+    ASSERT_TRUE(app.spin_until([&] {
+      GtkWidget* focus = gtk_window_get_focus(chooser);
+      entry = focus && GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus) ? GTK_ENTRY(focus) : nullptr;
+      return entry != nullptr;
+    }));
+    ASSERT_TRUE(app.spin_until([&] {
+      press(app, chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", file.path}});
+      return file.path == gtk_entry_get_text(entry);
+    })) << gtk_entry_get_text(entry);
+    std::string answer = "\"pending\"";
+    g_object_add_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));  // gone once answered
+    ASSERT_TRUE(app.spin_until([&] {
+      if (chooser && on_screen(chooser)) press(app, chooser, {{"key", "Return"}});
+      answer = app.call("return window.__settled ? window.__settled.value : 'pending'");
+      return answer != "\"pending\"";
+    }));
+    EXPECT_EQ(answer, "\"" + file.path + "\"");
     EXPECT_EQ(app.call(read), "\"read\"");
   });
 }

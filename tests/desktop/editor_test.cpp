@@ -74,8 +74,8 @@ void click_into_editor(RunningApp& app) {
   // on it; on top, it keeps them from another test's window on the display.
   gdk_window_raise(gdk_window);
   ASSERT_TRUE(run_program({"xdotool", "mousemove", "--sync", x, y, "click", "1"}));
-  app.spin_until([&] { return app.call("return document.activeElement?.classList.contains('cm-content')") == "true"; },
-                 3000);
+  ASSERT_TRUE(app.spin_until(
+      [&] { return app.call("return document.activeElement?.classList.contains('cm-content')") == "true"; }));
 }
 
 TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
@@ -87,7 +87,9 @@ TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
                                  "total * 2"};
     for (const char* line : typed) {
       if (line != typed[0]) {
-        ASSERT_TRUE(run_program({"xdotool", "key", "Return"}));
+        // Escape first: on a slow machine the completion list may be open by
+        // now, and Return would take its entry instead of ending the line.
+        ASSERT_TRUE(run_program({"xdotool", "key", "Escape", "Return"}));
       }
       ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "15", line}));
     }
@@ -100,7 +102,7 @@ TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
     app.spin_until([&] {
       seen = app.call(kReadEditor);
       return seen == expected;
-    }, 8000);
+    });
     EXPECT_EQ(seen, expected);
   });
 }
@@ -128,7 +130,7 @@ TEST(Editor, CursorStaysInViewSideways) {
     ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "5", line}));
     // All keys taken in: a key pressed before would land among the typed ones.
     const std::string typed = "return document.querySelector('.cm-line').textContent.length";
-    ASSERT_TRUE(app.spin_until([&] { return app.call(typed) == std::to_string(line.size()); }, 20000))
+    ASSERT_TRUE(app.spin_until([&] { return app.call(typed) == std::to_string(line.size()); }))
         << app.call(typed);
 
     const auto expect_cursor_shown = [&](const char* why, bool scrolled) {
@@ -137,7 +139,7 @@ TEST(Editor, CursorStaysInViewSideways) {
       app.spin_until([&] {
         seen = app.call(kReadCursor);
         return seen == expected;
-      }, 8000);
+      });
       EXPECT_EQ(seen, expected) << why;
     };
     expect_cursor_shown("typed to the end of the line", true);

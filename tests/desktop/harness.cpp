@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "lib/startup.h"
 
 namespace quorvell::testing {
@@ -22,37 +24,39 @@ bool RunningApp::wait_for_page() const {
   return spin_until([this] {
     return !webkit_web_view_is_loading(view_) &&
            call("return document.readyState === 'complete' && location.protocol === 'quorvell:'") == "true";
-  }, 20000);
+  });
 }
 
 std::string RunningApp::call(const std::string& body) const {
+  // Shared with the callback: after a timeout it may still come, and then
+  // writes into an outcome nobody reads.
   struct Outcome {
     bool done = false;
     std::string text;
-  } outcome;
+  };
+  auto outcome = std::make_shared<Outcome>();
   const std::string wrapped = "try { return JSON.stringify(await (async () => {" + body +
                               "})()); } catch (error) { return JSON.stringify('error: ' + (error && error.message !== undefined ? "
                               "error.message : String(error))); }";
   webkit_web_view_call_async_javascript_function(
       view_, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
-        auto& out = *static_cast<Outcome*>(data);
-        GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        const std::unique_ptr<std::shared_ptr<Outcome>> held(static_cast<std::shared_ptr<Outcome>*>(data));
+        Outcome& out = **held;
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(JSCValue) value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (error) {
           out.text = std::string("script error: ") + error->message;
-          g_error_free(error);
         } else {
-          gchar* text = jsc_value_is_undefined(value) ? g_strdup("undefined") : jsc_value_to_string(value);
+          g_autofree gchar* text = jsc_value_is_undefined(value) ? g_strdup("undefined") : jsc_value_to_string(value);
           out.text = text;
-          g_free(text);
-          g_object_unref(value);
         }
         out.done = true;
       },
-      &outcome);
-  if (!spin_until([&] { return outcome.done; })) return "timeout";
-  return outcome.text;
+      new std::shared_ptr<Outcome>(outcome));
+  if (!spin_until([&] { return outcome->done; })) return "timeout";
+  return outcome->text;
 }
 
 void with_running_app(const std::function<void(RunningApp&)>& body) {
@@ -90,7 +94,8 @@ int run_desktop_tests(int argc, char** argv, const char* name) {
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
   g_free(home);
-  return result;
+  // As the program itself ends: the web view's threads may still be at work.
+  end_process(result);
 }
 
 }  // namespace quorvell::testing

@@ -18,8 +18,9 @@ class RunningApp {
   GtkWindow* window() const { return window_; }
   WebKitWebView* view() const { return view_; }
 
-  // Iterates the event loop until `done` or the timeout; false on timeout.
-  bool spin_until(const std::function<bool()>& done, int timeout_ms = 10000) const;
+  // Iterates the event loop until `done` or the deadline; false when it
+  // passed. The deadline is generous: it only bounds a test that fails.
+  bool spin_until(const std::function<bool()>& done, int timeout_ms = 60000) const;
   // Iterates the event loop for `ms`: lets events arrive that may or may not come.
   void settle(int ms) const { spin_until([] { return false; }, ms); }
   bool wait_for_page() const;
@@ -38,7 +39,8 @@ class RunningApp {
 void with_running_app(const std::function<void(RunningApp&)>& body);
 
 // A test program's main: a fresh directory becomes the home and holds the
-// page data of its runs, then every test runs.
-int run_desktop_tests(int argc, char** argv, const char* name);
+// page data of its runs, then every test runs and the process ends with
+// their result.
+[[noreturn]] int run_desktop_tests(int argc, char** argv, const char* name);
 
 }  // namespace quorvell::testing

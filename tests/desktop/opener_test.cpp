@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "lib/startup.h"
 
 namespace quorvell::testing {
 namespace {
@@ -143,5 +144,5 @@ int main(int argc, char** argv) {
   g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
   g_setenv("GTK_USE_PORTAL", "0", TRUE);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  quorvell::end_process(RUN_ALL_TESTS());
 }

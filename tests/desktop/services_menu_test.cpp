@@ -142,8 +142,8 @@ void move_pointer_onto(const RunningApp& app, int x, int y) {
   xdotool({"mousemove", std::to_string(origin_x + x), std::to_string(origin_y + y)});
 }
 
-bool log_is(const RunningApp& app, const std::string& expected, int timeout_ms = 3000) {
-  return app.spin_until([&] { return app.call("return menuLog") == expected; }, timeout_ms);
+bool log_is(const RunningApp& app, const std::string& expected) {
+  return app.spin_until([&] { return app.call("return menuLog") == expected; });
 }
 
 TEST(Accelerators, ReadFromThePagesText) {
@@ -251,14 +251,14 @@ TEST(AppMenu, KeysFromTheKeyboard) {
     gtk_window_present(app.window());
     gtk_widget_grab_focus(GTK_WIDGET(app.view()));
     move_pointer_onto(app, 200, 200);
-    ASSERT_TRUE(app.spin_until([&] { return app.call("return document.hasFocus()") == "true"; }, 3000));
+    ASSERT_TRUE(app.spin_until([&] { return app.call("return document.hasFocus()") == "true"; }));
 
     // The predefined edit items run the web view's own editing commands.
     gtk_menu_item_activate(GTK_MENU_ITEM(find_item(menu_bar_of(app), "Select All")));
     EXPECT_TRUE(app.spin_until([&] {
       return app.call("const area = document.getElementById('keys'); return [area.selectionStart, area.selectionEnd]") ==
              "[0,7]";
-    }, 3000));
+    }));
     ASSERT_EQ(app.call("document.getElementById('keys').setSelectionRange(0, 0); return null"), "null");
 
     xdotool({"key", "ctrl+o"});
@@ -323,7 +323,7 @@ TEST(Popup, AnsweredOnlyOnceTheMenuHasClosed) {
                          "return null"),
                 "null");
       GtkWidget* menu = nullptr;
-      ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(app)) != nullptr; }, 3000));
+      ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(app)) != nullptr; }));
       EXPECT_EQ(labels_of(menu), (std::vector<std::string>{"First", "Copy with result", "-", "Copy"}));
 
       // At the pointer: the menu's corner where the pointer was.

@@ -24,7 +24,7 @@ TEST(Window, TitleSizeAndMinimumSize) {
     app.spin_until([&] {
       gtk_window_get_size(app.window(), &width, &height);
       return width != 1100;
-    }, 2000);
+    });
     gtk_window_get_size(app.window(), &width, &height);
     EXPECT_EQ(width, 600);
     EXPECT_EQ(height, 400);

@@ -2,6 +2,8 @@
 //   thread-fails   the context thread cannot be created
 //   context-fails  building the application context fails
 //   close          a normal run whose window is closed once the page is up
+//   close-busy     the window is closed while the page keeps calling: small
+//                  and large replies in flight, a message box open
 //   restart-once DIR
 //                  the page asks for a restart; the run started again (DIR
 //                  holds "first-run" by then) closes its window and writes
@@ -25,6 +27,36 @@ int main(int argc, char** argv) {
   quorvell::shell::ShellObserver closer{[](GtkWindow* window, WebKitWebView* view) {
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer target) {
                        if (event == WEBKIT_LOAD_FINISHED) gtk_widget_destroy(GTK_WIDGET(target));
+                     }),
+                     window);
+  }};
+  // The page calls without pause; the window closes once replies flow (the
+  // page's title changes), with more calls on their way.
+  quorvell::shell::ShellObserver busy_closer{[](GtkWindow* window, WebKitWebView* view) {
+    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* page, WebKitLoadEvent event, gpointer) {
+                       if (event != WEBKIT_LOAD_FINISHED) return;
+                       static constexpr char storm[] = R"JS(
+                         const ipc = window.__QUORVELL_IPC__;
+                         const large = "1 + 1\n".repeat(20000);
+                         ipc.invoke("dialog|message", {message: "open at close"}).catch(() => {});
+                         let replies = 0;
+                         const loop = async (call) => {
+                           for (;;) {
+                             await call().catch(() => {});
+                             if (++replies === 16) document.title = "busy";
+                           }
+                         };
+                         for (let i = 0; i < 4; ++i) {
+                           loop(() => ipc.invoke("app|version"));
+                           loop(() => ipc.invoke("evaluate_notebook", {document: large}));
+                         }
+                       )JS";
+                       webkit_web_view_evaluate_javascript(page, storm, -1, nullptr, nullptr, nullptr, nullptr,
+                                                           nullptr);
+                     }),
+                     nullptr);
+    g_signal_connect(view, "notify::title", G_CALLBACK(+[](WebKitWebView*, GParamSpec*, gpointer target) {
+                       gtk_widget_destroy(GTK_WIDGET(target));
                      }),
                      window);
   }};
@@ -58,7 +90,7 @@ int main(int argc, char** argv) {
     quorvell::run(steps);
     std::string lines;
     for (int i = 0; i < argc; ++i) lines += std::string(argv[i]) + "\n";
-    return g_file_set_contents((dir + "/relaunched").c_str(), lines.c_str(), -1, nullptr) ? 0 : 3;
+    quorvell::end_process(g_file_set_contents((dir + "/relaunched").c_str(), lines.c_str(), -1, nullptr) ? 0 : 3);
   }
   if (mode == "restart-once") {
     if (!g_file_set_contents((dir + "/first-run").c_str(), "", 0, nullptr)) return 3;
@@ -76,8 +108,10 @@ int main(int argc, char** argv) {
     };
   } else if (mode == "close") {
     steps.observer = &closer;
+  } else if (mode == "close-busy") {
+    steps.observer = &busy_closer;
   } else {
     return 2;
   }
-  quorvell::run(steps);
+  quorvell::end_process(quorvell::run(steps));
 }

@@ -47,11 +47,17 @@ Outcome run_program(const std::vector<std::string>& argv, bool with_display = tr
   return outcome;
 }
 
+// The output is read until every process that holds the streams has closed
+// them, the web view's helper processes included: whatever they write while
+// the program closes, however late, shows here.
 TEST(Startup, ClosingTheWindowEndsQuietlyWithExitCodeZero) {
-  const Outcome outcome = run_program({STARTUP_PROGRAM, "close"});
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(outcome.err, "");
+  for (const char* mode : {"close", "close-busy"}) {
+    SCOPED_TRACE(mode);
+    const Outcome outcome = run_program({STARTUP_PROGRAM, mode});
+    EXPECT_EQ(outcome.exit_code, 0);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
+  }
 }
 
 TEST(Startup, NoDisplayIsARunFailure) {
