@@ -7,6 +7,7 @@
 
 #include "notebook/dto.h"
 #include "notebook/result_format.h"
+#include "shell/rejection.h"
 
 namespace quorvell {
 
@@ -16,9 +17,7 @@ using nlohmann::json;
 using notebook::result_format::describe_json_value;
 
 std::string rejection(std::string_view key, std::string_view reason) {
-  std::string text = "invalid args `";
-  text.append(key).append("` for command `").append(evaluate_notebook_command_name).append("`: ").append(reason);
-  return text;
+  return shell::invalid_args(key, evaluate_notebook_command_name, reason);
 }
 
 const json* argument(const json& arguments, const char* key) {

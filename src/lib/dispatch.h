@@ -2,7 +2,7 @@
 
 // The program's own command handler, installed into the shell at start-up.
 
-#include "shell/command.h"
+#include "shell/call.h"
 
 namespace quorvell {
 

@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "shell/arguments.h"
+
 namespace quorvell::shell {
 
 std::optional<CommandCall> parse_call_message(std::string_view message, std::string_view window_label) {
@@ -56,8 +58,11 @@ void CommandRouter::route(const CommandCall& call, bool local_content, const Rep
   if (const std::size_t bar = call.name.find('|'); bar != std::string::npos) {
     const std::string_view service_name = std::string_view(call.name).substr(0, bar);
     for (const std::unique_ptr<Service>& service : services_) {
-      if (service->name() == service_name &&
-          service->handle(std::string_view(call.name).substr(bar + 1), call, reply)) {
+      if (service->name() != service_name) continue;
+      try {
+        if (service->handle(std::string_view(call.name).substr(bar + 1), call, reply)) return;
+      } catch (const InvalidArguments& refused) {
+        reply.fail(refused.what());
         return;
       }
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "shell/app_origin.h"
-#include "shell/command.h"
+#include "shell/call.h"
 #include "shell/permissions.h"
 #include "shell/service.h"
 

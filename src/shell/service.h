@@ -1,13 +1,24 @@
 #pragma once
 
-// A service of the shell: it answers the commands under its name
-// ("dialog" answers "dialog|open").
+// A service of the shell: it answers the commands under its name.
+//
+// How commands are named: the page calls a service's command as
+// "SERVICE|COMMAND", the service's `name()`, a bar and the command, each in
+// lower snake_case ("fs|read_file", "menu|set_as_app_menu"); the program's own
+// commands have no service part ("evaluate_notebook"). `handle` gets COMMAND
+// alone; everything that names a command to the page names it in full, as
+// the page called it: the grant's keys (manifest/grant.json lists them by
+// service), "Command NAME not allowed by ACL", "Command NAME not found", and
+// the rejection of its arguments, "invalid args `KEY` for command `NAME`: …".
+//
+// A service reads its arguments with `Arguments` (shell/arguments.h) at the
+// start of `handle`; a value it cannot use ends the call with the rejection.
 
 #include <expected>
 #include <string>
 #include <string_view>
 
-#include "shell/command.h"
+#include "shell/call.h"
 
 namespace quorvell::shell {
 
@@ -32,7 +43,8 @@ class Service {
   virtual std::string page_script() const { return {}; }
 
   // Answers `command` (the part after "name|"); false when the service has
-  // no such command.
+  // no such command. May throw InvalidArguments (from `Arguments`) before it
+  // has started anything: the call is then refused with its text.
   virtual bool handle(std::string_view command, const CommandCall& call, const Reply& reply) = 0;
 };
 

@@ -13,7 +13,7 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/application_context.h"
-#include "shell/command.h"
+#include "shell/call.h"
 #include "shell/service.h"
 
 namespace quorvell::shell {

@@ -193,9 +193,9 @@ TEST(QuestionBox, AnsweredWithAKey) {
 TEST(QuestionBox, RefusesBadArguments) {
   with_running_app([](RunningApp& app) {
     EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('dialog|ask', {message: 'x', kind: 'loud'})"),
-              R"("error: invalid args `kind` for command `ask`: expected \"info\", \"warning\" or \"error\"")");
+              R"("error: invalid args `kind` for command `dialog|ask`: expected \"info\", \"warning\" or \"error\"")");
     EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('dialog|message', {message: 7})"),
-              R"("error: invalid args `message` for command `message`: expected a string")");
+              R"("error: invalid args `message` for command `dialog|message`: expected a string")");
   });
 }
 

@@ -53,7 +53,7 @@ TEST(OpenUrl, OnlyTheSchemesOfTheScope) {
       // The scheme alone is not enough: the pattern names a host.
       {"'https:example.com'", R"x("error: not allowed to open: https:example.com")x"},
       {"'a file.txt'", R"x("error: not a valid URL: a file.txt")x"},
-      {"42", R"x("error: invalid args `url` for command `open_url`: expected a string")x"},
+      {"42", R"x("error: invalid args `url` for command `opener|open_url`: expected a string")x"},
       {"'https://example.com/about?x=1#top'", "null"},
       // Launched as written out again after parsing: the scheme in lower case.
       {"'HTTPS://example.com/upper'", "null"},

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "shell/arguments.h"
 #include "shell/file_scope.h"
+#include "shell/glib_owner.h"
 #include "shell/shell_runtime.h"
 #include "shell/services/registered_services.h"
 
@@ -19,79 +21,37 @@ namespace {
 
 using nlohmann::json;
 
-// Arguments the page got wrong: the call fails with this text.
-struct InvalidArgs {
-  std::string text;
-};
+using FilterOwner = Owned<GtkFileFilter, g_object_unref>;
 
-class Arguments {
- public:
-  Arguments(std::string_view command, const std::string& text) : command_(command) {
-    args_ = json::parse(text, nullptr, false);
-    if (!args_.is_object()) throw InvalidArgs{"invalid args for command `" + command_ + "`: expected a JSON object"};
-  }
-
-  // An absent or null key counts as not given.
-  std::optional<std::string> text(const char* key) const {
-    const json* value = find(key);
-    if (!value) return std::nullopt;
-    if (!value->is_string()) throw invalid(key, "expected a string");
-    return value->get<std::string>();
-  }
-
-  bool flag(const char* key) const {
-    const json* value = find(key);
-    if (!value) return false;
-    if (!value->is_boolean()) throw invalid(key, "expected a boolean");
-    return value->get<bool>();
-  }
-
-  // Each filter becomes a GtkFileFilter named `name` matching "*.ext".
-  std::vector<GtkFileFilter*> filters() const {
-    std::vector<GtkFileFilter*> made;
-    const json* list = find("filters");
-    if (!list) return made;
-    if (!list->is_array()) throw invalid("filters", "expected a list");
-    for (const json& entry : *list) {
-      const bool well_formed = entry.is_object() && entry.contains("name") && entry["name"].is_string() &&
-                               entry.contains("extensions") && entry["extensions"].is_array();
-      if (!well_formed) {
-        for (GtkFileFilter* filter : made) g_object_unref(g_object_ref_sink(filter));
-        throw invalid("filters", "each filter needs a name and a list of extensions");
-      }
-      GtkFileFilter* filter = gtk_file_filter_new();
-      gtk_file_filter_set_name(filter, entry["name"].get<std::string>().c_str());
-      for (const json& extension : entry["extensions"]) {
-        if (!extension.is_string()) continue;
-        const std::string text = extension.get<std::string>();
-        gtk_file_filter_add_pattern(filter, text == "*" ? "*" : ("*." + text).c_str());
-      }
-      made.push_back(filter);
+// Each filter becomes a GtkFileFilter named `name` matching "*.ext".
+std::vector<FilterOwner> dialog_filters(const Arguments& args) {
+  std::vector<FilterOwner> made;
+  const json* list = args.optional_list("filters");
+  if (!list) return made;
+  for (const json& entry : *list) {
+    const bool well_formed = entry.is_object() && entry.contains("name") && entry["name"].is_string() &&
+                             entry.contains("extensions") && entry["extensions"].is_array();
+    if (!well_formed) args.reject("filters", "each filter needs a name and a list of extensions");
+    FilterOwner filter(GTK_FILE_FILTER(g_object_ref_sink(gtk_file_filter_new())));
+    gtk_file_filter_set_name(filter.get(), entry["name"].get<std::string>().c_str());
+    for (const json& extension : entry["extensions"]) {
+      if (!extension.is_string()) continue;
+      const std::string text = extension.get<std::string>();
+      gtk_file_filter_add_pattern(filter.get(), text == "*" ? "*" : ("*." + text).c_str());
     }
-    return made;
+    made.push_back(std::move(filter));
   }
-
-  InvalidArgs invalid(const char* key, const char* reason) const {
-    return InvalidArgs{invalid_args(key, command_, reason)};
-  }
-
- private:
-  const json* find(const char* key) const {
-    const auto it = args_.find(key);
-    return it == args_.end() || it->is_null() ? nullptr : &*it;
-  }
-  std::string command_;
-  json args_;
-};
+  return made;
+}
 
 // The icon of a message or question box.
 GtkMessageType message_type(const Arguments& args, GtkMessageType absent) {
-  const std::optional<std::string> kind = args.text("kind");
+  const std::optional<std::string> kind = args.optional_string("kind");
   if (!kind) return absent;
   if (*kind == "info") return GTK_MESSAGE_INFO;
   if (*kind == "warning") return GTK_MESSAGE_WARNING;
   if (*kind == "error") return GTK_MESSAGE_ERROR;
-  throw args.invalid("kind", "expected \"info\", \"warning\" or \"error\"");
+  args.reject("kind", "expected \"info\", \"warning\" or \"error\"");
 }
 
 // Button labels from the page are shown as given: an underscore is not a
@@ -107,6 +67,8 @@ std::string literal_label(const std::string& text) {
 
 // The toolkit's own label, translated as its stock buttons are.
 const char* toolkit_label(const char* text) { return g_dgettext("gtk30", text); }
+
+void release_names(GSList* names) { g_slist_free_full(names, g_free); }
 
 std::string path_list_json(GSList* names) {
   json paths = json::array();
@@ -126,14 +88,14 @@ void chooser_answered(GtkNativeDialog* dialog, gint response, gpointer data) {
   if (response != GTK_RESPONSE_ACCEPT) {
     pending.reply.succeed("null");
   } else if (pending.multiple) {
-    GSList* names = gtk_file_chooser_get_filenames(chooser);
-    for (GSList* item = names; item; item = item->next) pending.scope->allow_picked(static_cast<const char*>(item->data));
-    pending.reply.succeed(path_list_json(names));
-    g_slist_free_full(names, g_free);
-  } else if (gchar* name = gtk_file_chooser_get_filename(chooser)) {
+    const Owned<GSList, release_names> names(gtk_file_chooser_get_filenames(chooser));
+    for (GSList* item = names.get(); item; item = item->next) {
+      pending.scope->allow_picked(static_cast<const char*>(item->data));
+    }
+    pending.reply.succeed(path_list_json(names.get()));
+  } else if (g_autofree gchar* name = gtk_file_chooser_get_filename(chooser)) {
     pending.scope->allow_picked(name);
     pending.reply.succeed(json_string(name));
-    g_free(name);
   } else {
     pending.reply.succeed("null");  // not a local file: nothing the page could read
   }
@@ -168,26 +130,23 @@ class DialogService final : public Service {
       reply.fail("the window is not ready");
       return true;
     }
-    try {
-      const Arguments args(command, call.arguments_json);
-      if (chooser) {
-        show_chooser(command == "save", args, reply);
-      } else {
-        show_box(command, args, reply);
-      }
-    } catch (const InvalidArgs& error) {
-      reply.fail(error.text);
+    const Arguments args(call);
+    if (chooser) {
+      show_chooser(command == "save", args, reply);
+    } else {
+      show_box(command, args, reply);
     }
     return true;
   }
 
  private:
   void show_chooser(bool save, const Arguments& args, const Reply& reply) {
-    const bool directory = !save && args.flag("directory");
-    const bool multiple = !save && args.flag("multiple");
-    const std::optional<std::string> title = args.text("title");
-    const std::optional<std::string> default_path = args.text("defaultPath");
-    std::vector<GtkFileFilter*> filters = args.filters();
+    // Every argument is read before the dialog is made.
+    const bool directory = !save && args.boolean("directory", false);
+    const bool multiple = !save && args.boolean("multiple", false);
+    const std::optional<std::string> title = args.optional_string("title");
+    const std::optional<std::string> default_path = args.optional_string("defaultPath");
+    const std::vector<FilterOwner> filters = dialog_filters(args);
 
     const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
@@ -200,7 +159,7 @@ class DialogService final : public Service {
     gtk_file_chooser_set_local_only(chooser, TRUE);
     // GTK would otherwise replace an existing file without asking.
     if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-    for (GtkFileFilter* filter : filters) gtk_file_chooser_add_filter(chooser, filter);
+    for (const FilterOwner& filter : filters) gtk_file_chooser_add_filter(chooser, filter.get());
     if (default_path && !default_path->empty()) start_at(chooser, save, *default_path);
 
     g_signal_connect_data(dialog, "response", G_CALLBACK(chooser_answered),
@@ -212,9 +171,9 @@ class DialogService final : public Service {
 
   // A bare name only fills the name field; a path also opens its folder.
   static void start_at(GtkFileChooser* chooser, bool save, const std::string& path) {
-    gchar* base = g_path_get_basename(path.c_str());
+    g_autofree gchar* base = g_path_get_basename(path.c_str());
     if (g_path_is_absolute(path.c_str())) {
-      gchar* folder = g_path_get_dirname(path.c_str());
+      g_autofree gchar* folder = g_path_get_dirname(path.c_str());
       if (g_file_test(path.c_str(), G_FILE_TEST_IS_DIR)) {
         gtk_file_chooser_set_current_folder(chooser, path.c_str());
       } else if (!save && g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) {
@@ -223,20 +182,18 @@ class DialogService final : public Service {
         gtk_file_chooser_set_current_folder(chooser, folder);
         if (save) gtk_file_chooser_set_current_name(chooser, base);
       }
-      g_free(folder);
     } else if (save) {
       gtk_file_chooser_set_current_name(chooser, base);
     }
-    g_free(base);
   }
 
   void show_box(std::string_view command, const Arguments& args, const Reply& reply) {
     const bool question = command != "message";
-    const std::string message = args.text("message").value_or("");
-    const std::optional<std::string> title = args.text("title");
+    const std::string message = args.optional_string("message").value_or("");
+    const std::optional<std::string> title = args.optional_string("title");
     const GtkMessageType type = message_type(args, question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO);
-    const std::optional<std::string> ok_label = question ? args.text("okLabel") : std::nullopt;
-    const std::optional<std::string> cancel_label = question ? args.text("cancelLabel") : std::nullopt;
+    const std::optional<std::string> ok_label = question ? args.optional_string("okLabel") : std::nullopt;
+    const std::optional<std::string> cancel_label = question ? args.optional_string("cancelLabel") : std::nullopt;
 
     const bool labelled = ok_label || cancel_label;
     const bool yes_no = command == "ask";

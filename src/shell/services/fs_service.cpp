@@ -13,6 +13,7 @@
 #include <string>
 
 #include "shell/base64.h"
+#include "shell/arguments.h"
 #include "shell/file_scope.h"
 #include "shell/services/registered_services.h"
 #include "shell/shell_runtime.h"
@@ -98,21 +99,6 @@ std::optional<std::string> replace_whole_file(const std::string& path, std::stri
   return std::nullopt;
 }
 
-// The string under `key` of the call's argument object, or the failure text.
-std::expected<std::string, std::string> string_argument(const nlohmann::json& arguments, std::string_view key,
-                                                        std::string_view command) {
-  const auto found = arguments.find(key);
-  if (found == arguments.end()) {
-    return std::unexpected(invalid_args(
-        key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
-  }
-  if (!found->is_string()) {
-    return std::unexpected(
-        invalid_args(key, command, "invalid type: " + std::string(found->type_name()) + ", expected a string"));
-  }
-  return found->get<std::string>();
-}
-
 class FsService final : public Service {
  public:
   std::string_view name() const override { return "fs"; }
@@ -124,43 +110,27 @@ class FsService final : public Service {
     const bool writing = command == "write_file" || command == "write_text_file";
     if (!reading && !writing) return false;
 
-    const nlohmann::json arguments = nlohmann::json::parse(call.arguments_json, nullptr, /*allow_exceptions=*/false);
-    if (!arguments.is_object()) {
-      reply.fail("invalid args for command `" + std::string(command) + "`: not a JSON object");
-      return true;
-    }
-    const std::expected<std::string, std::string> path = string_argument(arguments, "path", command);
-    if (!path) {
-      reply.fail(path.error());
-      return true;
-    }
-    const std::optional<std::string> resolved = scope_ ? scope_->resolve(*path) : std::nullopt;
+    const Arguments args(call);
+    const std::string path = args.string("path");
+    const std::optional<std::string> resolved = scope_ ? scope_->resolve(path) : std::nullopt;
     if (!resolved) {
-      reply.fail("forbidden path: " + *path);
+      reply.fail("forbidden path: " + path);
       return true;
     }
 
     if (reading) {
       const std::expected<std::string, std::string> bytes = read_whole_file(*resolved);
-      if (!bytes) {
+      if (bytes) {
+        reply.succeed(json_string(encode_base64(*bytes)));
+      } else {
         reply.fail(bytes.error());
-        return true;
       }
-      reply.succeed(json_string(encode_base64(*bytes)));
       return true;
     }
 
-    const std::expected<std::string, std::string> data = string_argument(arguments, "data", command);
-    if (!data) {
-      reply.fail(data.error());
-      return true;
-    }
-    const std::optional<std::string> decoded = decode_base64(*data);
-    if (!decoded) {
-      reply.fail(invalid_args("data", command, "not standard Base64"));
-      return true;
-    }
-    if (const std::optional<std::string> error = replace_whole_file(*resolved, *decoded)) {
+    const std::optional<std::string> bytes = decode_base64(args.string("data"));
+    if (!bytes) args.reject("data", "not standard Base64");
+    if (const std::optional<std::string> error = replace_whole_file(*resolved, *bytes)) {
       reply.fail(*error);
     } else {
       reply.succeed("null");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "shell/base64.h"
+#include "shell/rejection.h"
 
 namespace quorvell::shell {
 
@@ -67,7 +68,7 @@ bool ImageService::handle(std::string_view command, const CommandCall& call, con
     return true;
   }
 
-  const std::optional<Rid> rid = rid_argument(args);
+  const std::optional<Rid> rid = args.is_object() && args.contains("rid") ? rid_from_json(args["rid"]) : std::nullopt;
   if (!rid) {
     reply.fail(invalid_args("rid", full_name, "expected a resource id"));
     return true;

@@ -99,16 +99,10 @@ std::optional<MenuKind> kind_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::string invalid(std::string_view command, std::string_view key, std::string_view reason) {
-  return invalid_args(key, "menu|" + std::string(command), reason);
-}
-
-// The text of `object[key]`: none when absent or null, an error when of another type.
-std::expected<std::optional<std::string>, std::string> optional_string(const json& object, const char* key) {
-  const auto found = object.find(key);
-  if (found == object.end() || found->is_null()) return std::optional<std::string>();
-  if (!found->is_string()) return std::unexpected(std::string("expected a string"));
-  return std::optional<std::string>(found->get<std::string>());
+// The kind named by the string under `key`; none for anything else.
+std::optional<MenuKind> kind_argument(const Arguments& args, std::string_view key) {
+  const json* name = args.value(key);
+  return name && name->is_string() ? kind_named(name->get<std::string>()) : std::nullopt;
 }
 
 void show_accelerator(GtkWidget* item, Accelerator accelerator) {
@@ -174,64 +168,41 @@ bool MenuService::handle(std::string_view command, const CommandCall& call, cons
 }
 
 void MenuService::create(const CommandCall& call, const Reply& reply) {
-  const json args = json::parse(call.arguments_json, nullptr, false);
-  if (!args.is_object()) return reply.fail(invalid("new", "args", "expected an object"));
-  const auto kind_field = args.find("kind");
-  const std::optional<MenuKind> kind =
-      kind_field != args.end() && kind_field->is_string() ? kind_named(kind_field->get<std::string>()) : std::nullopt;
-  if (!kind) return reply.fail(invalid("new", "kind", "expected MenuItem, Predefined, Submenu or Menu"));
-  const auto options_field = args.find("options");
-  if (options_field == args.end() || !options_field->is_object()) {
-    return reply.fail(invalid("new", "options", "expected an object"));
-  }
-  const json& options = *options_field;
+  const Arguments args(call);
+  const std::optional<MenuKind> kind = kind_argument(args, "kind");
+  if (!kind) args.reject("kind", "expected MenuItem, Predefined, Submenu or Menu");
+  const Arguments options = args.object("options");
 
   auto record = std::make_shared<MenuRecord>();
   record->kind = *kind;
-  if (*kind == MenuKind::item || *kind == MenuKind::submenu) {
-    const auto text = optional_string(options, "text");
-    if (!text || !*text) return reply.fail(invalid("new", "options.text", "expected a string"));
-    record->text = **text;
-  }
+  if (*kind == MenuKind::item || *kind == MenuKind::submenu) record->text = options.string("text");
   if (*kind == MenuKind::item) {
-    const auto id = optional_string(options, "id");
-    if (!id) return reply.fail(invalid("new", "options.id", id.error()));
-    if (*id) record->id = **id;
-    const auto accelerator = optional_string(options, "accelerator");
-    if (!accelerator) return reply.fail(invalid("new", "options.accelerator", accelerator.error()));
-    if (*accelerator) {
-      record->accelerator = parse_accelerator(**accelerator);
-      if (!record->accelerator) {
-        return reply.fail(invalid("new", "options.accelerator", "cannot read `" + **accelerator + "`"));
-      }
+    record->id = options.optional_string("id").value_or("");
+    if (const std::optional<std::string> accelerator = options.optional_string("accelerator")) {
+      record->accelerator = parse_accelerator(*accelerator);
+      if (!record->accelerator) options.reject("accelerator", "cannot read `" + *accelerator + "`");
     }
-    if (const auto enabled = options.find("enabled"); enabled != options.end() && !enabled->is_null()) {
-      if (!enabled->is_boolean()) return reply.fail(invalid("new", "options.enabled", "expected a boolean"));
-      record->enabled = enabled->get<bool>();
-    }
-    if (const auto handler = args.find("handler"); handler != args.end() && !handler->is_null()) {
+    record->enabled = options.boolean("enabled", true);
+    if (const json* handler = args.value("handler")) {
       const auto channel = handler->is_object() ? handler->find("__channel__") : handler->end();
-      if (channel == handler->end() || !channel->is_number_unsigned()) {
-        return reply.fail(invalid("new", "handler", "expected a channel"));
-      }
+      if (channel == handler->end() || !channel->is_number_unsigned()) args.reject("handler", "expected a channel");
       record->channel = channel->get<std::uint64_t>();
     }
   } else if (*kind == MenuKind::predefined) {
-    const auto item = optional_string(options, "item");
-    const auto info = item && *item ? std::find_if(predefined_items.begin(), predefined_items.end(),
-                                                   [&](const PredefinedInfo& i) { return i.name == **item; })
-                                    : predefined_items.end();
-    if (info == predefined_items.end()) return reply.fail(invalid("new", "options.item", "no such predefined item"));
+    const json* item = options.value("item");
+    const auto info = item && item->is_string()
+                          ? std::find_if(predefined_items.begin(), predefined_items.end(),
+                                         [&](const PredefinedInfo& i) { return i.name == item->get<std::string>(); })
+                          : predefined_items.end();
+    if (info == predefined_items.end()) options.reject("item", "no such predefined item");
     record->predefined = info->item;
   } else {
-    const auto items = options.find("items");
-    if (items == options.end() || !items->is_array()) {
-      return reply.fail(invalid("new", "options.items", "expected a list of [rid, kind]"));
-    }
+    const json* items = options.value("items");
+    if (!items || !items->is_array()) options.reject("items", "expected a list of [rid, kind]");
     for (const json& entry : *items) {
       const bool pair = entry.is_array() && entry.size() == 2 && entry[1].is_string();
       const std::optional<Rid> rid = pair ? rid_from_json(entry[0]) : std::nullopt;
-      if (!rid) return reply.fail(invalid("new", "options.items", "expected a list of [rid, kind]"));
+      if (!rid) options.reject("items", "expected a list of [rid, kind]");
       std::shared_ptr<const MenuRecord> held = table_->find<MenuRecord>(*rid);
       if (!held) return reply.fail("no menu record with rid " + std::to_string(*rid));
       if (kind_named(entry[1].get<std::string>()) != held->kind) {
@@ -335,11 +306,9 @@ void MenuService::remove_app_menu() {
 }
 
 void MenuService::set_as_app_menu(const CommandCall& call, const Reply& reply) {
-  const json args = json::parse(call.arguments_json, nullptr, false);
-  const std::optional<Rid> rid = rid_argument(args);
-  if (!rid) return reply.fail(invalid("set_as_app_menu", "rid", "expected a resource id"));
-  const std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(*rid);
-  if (!record || record->kind != MenuKind::menu) return reply.fail("no Menu with rid " + std::to_string(*rid));
+  const Rid rid = rid_argument(Arguments(call));
+  const std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(rid);
+  if (!record || record->kind != MenuKind::menu) return reply.fail("no Menu with rid " + std::to_string(rid));
   if (!runtime_) return reply.fail("the window is not ready");
 
   remove_app_menu();
@@ -357,21 +326,16 @@ void MenuService::set_as_app_menu(const CommandCall& call, const Reply& reply) {
 }
 
 void MenuService::popup(const CommandCall& call, const Reply& reply) {
-  const json args = json::parse(call.arguments_json, nullptr, false);
-  const std::optional<Rid> rid = rid_argument(args);
-  if (!rid) return reply.fail(invalid("popup", "rid", "expected a resource id"));
-  const std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(*rid);
-  const auto kind = args.find("kind");
-  const std::optional<MenuKind> asked =
-      kind != args.end() && kind->is_string() ? kind_named(kind->get<std::string>()) : std::nullopt;
+  const Arguments args(call);
+  const Rid rid = rid_argument(args);
+  const std::optional<MenuKind> asked = kind_argument(args, "kind");
+  if (const json* window = args.value("window"); window && *window != call.window_label) {
+    args.reject("window", "no such window");
+  }
+  if (args.value("at")) args.reject("at", "only the pointer position (null) is supported");
+  const std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(rid);
   if (!record || (record->kind != MenuKind::menu && record->kind != MenuKind::submenu) || asked != record->kind) {
-    return reply.fail("no Menu or Submenu with rid " + std::to_string(*rid) + " of that kind");
-  }
-  if (const auto window = args.find("window"); window != args.end() && *window != call.window_label) {
-    return reply.fail(invalid("popup", "window", "no such window"));
-  }
-  if (const auto at = args.find("at"); at != args.end() && !at->is_null()) {
-    return reply.fail(invalid("popup", "at", "only the pointer position (null) is supported"));
+    return reply.fail("no Menu or Submenu with rid " + std::to_string(rid) + " of that kind");
   }
   GdkWindow* target = runtime_ ? gtk_widget_get_window(GTK_WIDGET(runtime_->web_view())) : nullptr;
   if (!target) return reply.fail("the window is not shown");

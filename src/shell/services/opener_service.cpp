@@ -4,11 +4,11 @@
 
 #include <gtk/gtk.h>
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "shell/application_context.h"
+#include "shell/arguments.h"
 #include "shell/services/registered_services.h"
 
 namespace quorvell::shell {
@@ -58,10 +58,9 @@ class OpenerService final : public Service {
 
   std::expected<void, std::string> setup(const ApplicationContext& context) override {
     for (const std::string& pattern : context.permissions.opener_scope().allowed) {
-      gchar* scheme = g_uri_parse_scheme(pattern.c_str());
+      g_autofree gchar* scheme = g_uri_parse_scheme(pattern.c_str());
       if (!scheme) return std::unexpected("opener scope pattern without a scheme: " + pattern);
       const std::string name = lower(scheme);
-      g_free(scheme);
       rules_.push_back({name, GlobPattern(name + pattern.substr(name.size())),
                         std::string_view(pattern).substr(name.size()).starts_with("://")});
     }
@@ -72,12 +71,7 @@ class OpenerService final : public Service {
 
   bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override {
     if (command != "open_url") return false;
-    const nlohmann::json args = nlohmann::json::parse(call.arguments_json, nullptr, false);
-    if (!args.is_object() || !args.contains("url") || !args["url"].is_string()) {
-      reply.fail(invalid_args("url", "open_url", "expected a string"));
-      return true;
-    }
-    open(args["url"].get<std::string>(), reply);
+    open(Arguments(call).string("url"), reply);
     return true;
   }
 
@@ -85,20 +79,16 @@ class OpenerService final : public Service {
   void open(const std::string& url, const Reply& reply) const {
     // The scope is matched on the URL as parsed and written out again, and
     // exactly that text is launched: what was checked is what is opened.
-    GError* error = nullptr;
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, &error);
+    g_autoptr(GUri) uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
     if (!uri) {
-      g_error_free(error);
       reply.fail("not a valid URL: " + url);
       return;
     }
-    gchar* text = g_uri_to_string(uri);
+    g_autofree gchar* text = g_uri_to_string(uri);
     const std::string normalised = text;
     const std::string scheme = lower(g_uri_get_scheme(uri));
     const char* host = g_uri_get_host(uri);
     const bool has_host = host && *host;
-    g_free(text);
-    g_uri_unref(uri);
 
     bool allowed = false;
     for (const ScopeRule& rule : rules_) {
@@ -111,21 +101,19 @@ class OpenerService final : public Service {
 
     // GIO starts the handler from its desktop entry with an argument vector,
     // never through a shell.
-    GdkAppLaunchContext* launch = gdk_display_get_app_launch_context(gdk_display_get_default());
+    g_autoptr(GdkAppLaunchContext) launch = gdk_display_get_app_launch_context(gdk_display_get_default());
     g_app_info_launch_default_for_uri_async(
         normalised.c_str(), G_APP_LAUNCH_CONTEXT(launch), nullptr,
         [](GObject*, GAsyncResult* result, gpointer data) {
           const std::unique_ptr<Reply> pending(static_cast<Reply*>(data));
-          GError* failure = nullptr;
+          g_autoptr(GError) failure = nullptr;
           if (g_app_info_launch_default_for_uri_finish(result, &failure)) {
             pending->succeed("null");
           } else {
             pending->fail(failure->message);
-            g_error_free(failure);
           }
         },
         new Reply(reply));
-    g_object_unref(launch);
   }
 
   bool open_links_on_click_;

@@ -6,11 +6,11 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "shell/arguments.h"
 #include "shell/services/registered_services.h"
 #include "shell/shell_runtime.h"
 
@@ -27,7 +27,7 @@ std::string executable_path() {
 }
 
 std::vector<std::string> argument_vector() {
-  gchar* contents = nullptr;
+  g_autofree gchar* contents = nullptr;
   gsize length = 0;
   std::vector<std::string> arguments;
   if (!g_file_get_contents("/proc/self/cmdline", &contents, &length, nullptr)) return arguments;
@@ -39,7 +39,6 @@ std::vector<std::string> argument_vector() {
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end + 1);
   }
-  g_free(contents);
   return arguments;
 }
 
@@ -61,14 +60,8 @@ class ProcessService final : public Service {
       return true;
     }
     if (command == "exit") {
-      const nlohmann::json arguments = nlohmann::json::parse(call.arguments_json, nullptr, /*allow_exceptions=*/false);
-      const nlohmann::json* code = arguments.is_object() && arguments.contains("code") ? &arguments["code"] : nullptr;
-      if (!code || !code->is_number_integer() || code->get<long long>() < std::numeric_limits<int>::min() ||
-          code->get<long long>() > std::numeric_limits<int>::max()) {
-        reply.fail(invalid_args("code", "exit", "expected an integer"));
-        return true;
-      }
-      end(code->get<int>(), reply);
+      const auto code = Arguments(call).integer("code", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      end(static_cast<int>(code), reply);
       return true;
     }
     return false;
@@ -89,11 +82,10 @@ class ProcessService final : public Service {
     argv.push_back(const_cast<gchar*>(executable_.c_str()));
     for (const std::string& argument : arguments_) argv.push_back(const_cast<gchar*>(argument.c_str()));
     argv.push_back(nullptr);
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     const auto flags = static_cast<GSpawnFlags>(G_SPAWN_FILE_AND_ARGV_ZERO | G_SPAWN_CHILD_INHERITS_STDIN);
     if (!g_spawn_async(nullptr, argv.data(), nullptr, flags, nullptr, nullptr, nullptr, &error)) {
       std::fprintf(stderr, "process restart: %s\n", error->message);
-      g_error_free(error);
     }
   }
 

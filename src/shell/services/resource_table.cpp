@@ -26,20 +26,20 @@ std::optional<Rid> rid_from_json(const nlohmann::json& value) {
   return static_cast<Rid>(number);
 }
 
-std::optional<Rid> rid_argument(const nlohmann::json& args) {
-  return args.is_object() && args.contains("rid") ? rid_from_json(args["rid"]) : std::nullopt;
+Rid rid_argument(const Arguments& args) {
+  const nlohmann::json* value = args.value("rid");
+  const std::optional<Rid> rid = value ? rid_from_json(*value) : std::nullopt;
+  if (!rid) args.reject("rid", "expected a resource id");
+  return *rid;
 }
 
 bool ResourcesService::handle(std::string_view command, const CommandCall& call, const Reply& reply) {
   if (command != "close") return false;
-  const nlohmann::json args = nlohmann::json::parse(call.arguments_json, nullptr, false);
-  const std::optional<Rid> rid = rid_argument(args);
-  if (!rid) {
-    reply.fail(invalid_args("rid", "resources|close", "expected a resource id"));
-  } else if (!table_->close(*rid)) {
-    reply.fail("no resource with rid " + std::to_string(*rid));
-  } else {
+  const Rid rid = rid_argument(Arguments(call));
+  if (table_->close(rid)) {
     reply.succeed("null");
+  } else {
+    reply.fail("no resource with rid " + std::to_string(rid));
   }
   return true;
 }

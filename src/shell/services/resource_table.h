@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "shell/arguments.h"
 #include "shell/service.h"
 
 namespace quorvell::shell {
@@ -43,8 +44,8 @@ class ResourceTable {
 
 // A handle from the page's JSON, or none when `value` is no valid handle.
 std::optional<Rid> rid_from_json(const nlohmann::json& value);
-// The handle under "rid" of a call's argument object.
-std::optional<Rid> rid_argument(const nlohmann::json& args);
+// The handle under "rid" of a call's arguments; refuses the call without one.
+Rid rid_argument(const Arguments& args);
 
 // "resources|close" ({rid}) → null.
 class ResourcesService final : public Service {

@@ -48,8 +48,4 @@ using CommandHandler = std::function<bool(const CommandCall& call, const Reply& 
 // A JSON string literal of `text`.
 std::string json_string(std::string_view text);
 
-// The failure text of an argument that cannot be read:
-// "invalid args `KEY` for command `COMMAND`: REASON".
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason);
-
 }  // namespace quorvell::shell

@@ -1,4 +1,4 @@
-#include "shell/command.h"
+#include "shell/call.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,12 +6,6 @@ namespace quorvell::shell {
 
 std::string json_string(std::string_view text) {
   return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view reason) {
-  std::string text = "invalid args `";
-  text.append(key).append("` for command `").append(command).append("`: ").append(reason);
-  return text;
 }
 
 void Reply::fail(std::string_view text) const { state_->answer(false, json_string(text)); }
