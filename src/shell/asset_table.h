@@ -21,7 +21,10 @@ struct EmbeddedFile {
 // copies no file data.
 struct AssetTable {
   std::span<const EmbeddedFile> files;
-  std::span<const std::string_view> script_hashes;  // "'sha256-…'" of each script's decompressed bytes
+  // "'sha256-…'" of each script's decompressed bytes: the sources a
+  // content-security policy for the page will allow (its own issue); until
+  // then only the tests read them.
+  std::span<const std::string_view> script_hashes;
 
   // The file at `path` ("index.html" is read as "/index.html"); exact and
   // case-sensitive.
