@@ -29,6 +29,7 @@
 
 #include "cpp_literal.h"
 #include "shell/application_context.h"
+#include "shell/base64.h"
 #include "shell/permissions.h"
 #include "update/semantic_version.h"
 
@@ -39,6 +40,8 @@ using nlohmann::json;
 using quorvell::shell::GlobPattern;
 using quorvell::shell::WindowConfig;
 using quorvell::tools::literal;
+using quorvell::shell::decode_base64;
+using quorvell::shell::encode_base64;
 
 struct ManifestError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -93,35 +96,6 @@ std::vector<std::string> string_array(const json& value, const std::string& wher
     strings.push_back(value[i].get<std::string>());
   }
   return strings;
-}
-
-// ---------------------------------------------------------------- Base64
-
-constexpr std::string_view base64_alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-// Strict: standard alphabet, padded, nothing else.
-std::optional<std::string> base64_decode(std::string_view text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    std::uint32_t group = 0;
-    int padding = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const char c = text[i + k];
-      std::uint32_t value = 0;
-      if (c == '=' && i + 4 == text.size() && k >= 2) {
-        ++padding;
-      } else {
-        if (padding > 0) return std::nullopt;
-        const std::size_t at = base64_alphabet.find(c);
-        if (at == std::string_view::npos) return std::nullopt;
-        value = static_cast<std::uint32_t>(at);
-      }
-      group = group << 6 | value;
-    }
-    for (int k = 0; k < 3 - padding; ++k) out += static_cast<char>((group >> (16 - 8 * k)) & 0xFF);
-  }
-  return out;
 }
 
 // ---------------------------------------------------------------- emitting C++
@@ -313,13 +287,10 @@ std::string check_public_key(const fs::path& path) {
     fail(where, "this is a minisign SECRET key; point the build at the public key (minisign -G -p)");
   if (!comment.starts_with("untrusted comment: "))
     fail(where, "the first line must begin with \"untrusted comment: \"");
-  const auto key = base64_decode(key_line);
+  const auto key = decode_base64(key_line);
   if (!key || key->size() != 42 || !key->starts_with("Ed"))
     fail(where, "the second line is not a minisign Ed25519 public key");
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string text(encoded);
-  g_free(encoded);
-  return text;
+  return encode_base64(bytes);
 }
 
 Updater read_updater(const fs::path& dir, const std::string& endpoint, const fs::path& pubkey_file) {
