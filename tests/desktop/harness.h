@@ -21,8 +21,6 @@ class RunningApp {
   // Iterates the event loop until `done` or the deadline; false when it
   // passed. The deadline is generous: it only bounds a test that fails.
   bool spin_until(const std::function<bool()>& done, int timeout_ms = 60000) const;
-  // Iterates the event loop for `ms`: lets events arrive that may or may not come.
-  void settle(int ms) const { spin_until([] { return false; }, ms); }
   bool wait_for_page() const;
 
   // Runs `body` as the body of an async function in the page and gives the

@@ -26,11 +26,10 @@ std::vector<std::string> opened() {
   return lines;
 }
 
-// The handler runs as a process of its own: wait for `count` lines, then a
-// little longer so that a URL that should not arrive would have.
+// The handler runs as a process of its own: wait for its `count` lines. Each
+// launch was answered to the page before, so no other line is on its way.
 std::vector<std::string> wait_for_opened(const RunningApp& app, std::size_t count) {
   app.spin_until([&] { return opened().size() >= count; });
-  app.settle(500);
   std::vector<std::string> lines = opened();
   std::sort(lines.begin(), lines.end());
   return lines;

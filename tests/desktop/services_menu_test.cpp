@@ -312,7 +312,13 @@ TEST(Popup, AnsweredOnlyOnceTheMenuHasClosed) {
     with_menu_page([&](RunningApp& app) {
       gtk_window_present(app.window());
       move_pointer_onto(app, 150, 120);
-      app.settle(100);
+      ASSERT_TRUE(app.spin_until([&] {
+        GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(app.window()));
+        GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+        int x = 0, y = 0;
+        gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
+        return x == 150 && y == 120;
+      }));
       ASSERT_EQ(app.call("const rid = await make.menu(["
                          "  await make.item('first', 'First'),"
                          "  await make.item('editor-copy-smart-toggle', 'Copy with result'),"
@@ -333,8 +339,9 @@ TEST(Popup, AnsweredOnlyOnceTheMenuHasClosed) {
       EXPECT_NEAR(menu_x, window_x + 150, 8);
       EXPECT_NEAR(menu_y, window_y + 120, 8);
 
-      app.settle(300);
-      EXPECT_EQ(app.call("return menuLog"), "[]");  // still open: no answer yet
+      // Still open (the answer comes only once it has hidden): no answer yet.
+      EXPECT_TRUE(gtk_widget_get_visible(menu));
+      EXPECT_EQ(app.call("return menuLog"), "[]");
       c.close(menu);
       EXPECT_TRUE(log_is(app, c.log)) << app.call("return menuLog");
       EXPECT_EQ(open_popup(app), nullptr);

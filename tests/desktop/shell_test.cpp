@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <string>
@@ -140,13 +141,40 @@ struct RemoteServer {
 TEST(Bridge, RemoteContentNeverLoads) {
   RemoteServer remote;
   with_running_app([&](RunningApp& app) {
-    webkit_web_view_load_uri(app.view(), remote.uri.c_str());
-    app.settle(500);
-    EXPECT_STREQ(webkit_web_view_get_uri(app.view()), "quorvell://app/index.html");
+    // Every navigation the policy is asked about, seen as the question is
+    // asked: the shell's handler answers within the same emission.
+    std::vector<std::string> asked;
+    const guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+    const gulong hook = g_signal_add_emission_hook(
+        signal, 0,
+        [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+          auto* decision = WEBKIT_POLICY_DECISION(g_value_get_object(&values[1]));
+          if (g_value_get_enum(&values[2]) != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            static_cast<std::vector<std::string>*>(data)->push_back(
+                webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+          }
+          return TRUE;
+        },
+        &asked, nullptr);
+    const auto asked_about = [&](const std::string& uri) {
+      return std::find(asked.begin(), asked.end(), uri) != asked.end();
+    };
 
+    // The top-level load is refused: the view stays on the app, and the
+    // server has been asked nothing.
+    webkit_web_view_load_uri(app.view(), remote.uri.c_str());
+    EXPECT_TRUE(app.spin_until([&] {
+      return asked_about(remote.uri) && g_strcmp0(webkit_web_view_get_uri(app.view()), "quorvell://app/index.html") == 0;
+    })) << webkit_web_view_get_uri(app.view());
+    EXPECT_EQ(remote.requests.load(), 0);
+
+    // So is a frame's.
     app.call("const frame = document.createElement('iframe'); frame.src = '" + remote.uri +
              "'; document.body.append(frame); return null");
-    app.settle(500);
+    EXPECT_TRUE(app.spin_until([&] { return std::count(asked.begin(), asked.end(), remote.uri) == 2; }));
+    g_signal_remove_emission_hook(signal, hook);
     EXPECT_EQ(remote.requests.load(), 0);
     EXPECT_EQ(app.call("return window.__QUORVELL_HOST__"), "true");
   });
