@@ -226,7 +226,10 @@ TEST(OpenDialog, PathTypedIntoTheChooserBecomesReadable) {
   with_running_app([&](RunningApp& app) {
     // Outside the home directory: readable only once picked.
     ASSERT_EQ(app.call(read), "\"error: forbidden path: " + file.path + "\"");
-    start(app, "dialog|open", open_arguments);
+    // Opened in the file's folder, so that the entry's completion reads that
+    // small folder only, not a crowded /tmp on the way there.
+    const std::string arguments = std::string(open_arguments).insert(1, "defaultPath: '" + file.directory + "', ");
+    start(app, "dialog|open", arguments);
     GtkWindow* chooser = wait_for_titled(app, "Open notebook");
     ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(GTK_IS_FILE_CHOOSER(chooser));
@@ -248,8 +251,8 @@ TEST(OpenDialog, PathTypedIntoTheChooserBecomesReadable) {
       return entry != nullptr;
     }));
     ASSERT_TRUE(app.spin_until([&] {
-      press(app, chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", file.path}});
-      return file.path == gtk_entry_get_text(entry);
+      press(app, chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", "picked.quor"}});
+      return std::string_view("picked.quor") == gtk_entry_get_text(entry);
     })) << gtk_entry_get_text(entry);
     std::string answer = "\"pending\"";
     g_object_add_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));  // gone once answered
