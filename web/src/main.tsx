@@ -1,6 +1,6 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
-import { AppRoot } from './AppRoot';
+import { AppShell } from './AppShell';
 import { isDesktopHost } from './host/ipc';
 import {
   loadApp,
@@ -11,14 +11,19 @@ import {
   loadMenu,
   loadWindow,
 } from './host/services';
+import { applyColorScheme } from './settings/colorScheme';
+import { loadAppSettings } from './settings/settings';
 import './styles.css';
+
+// Before anything is drawn, so the first frame already has the user's colours.
+applyColorScheme(loadAppSettings().colorScheme);
 
 const root = document.getElementById('root');
 if (!root) throw new Error('index.html lacks #root');
 
 createRoot(root).render(
   <StrictMode>
-    <AppRoot />
+    <AppShell />
   </StrictMode>,
 );
 

@@ -2,7 +2,7 @@ import { useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type
 import { autocompletion, completionKeymap, startCompletion } from '@codemirror/autocomplete';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
-import { EditorState, Prec, type Extension } from '@codemirror/state';
+import { EditorState, Prec, type Extension, type StateEffect } from '@codemirror/state';
 import {
   drawSelection,
   EditorView,
@@ -52,6 +52,23 @@ export interface NotebookPaneProps {
 export interface NotebookPaneHandle {
   getDocument(): string;
   setDocument(text: string): void;
+  /**
+   * Shows `text` as the document `shownKey`, keeping the editor's current
+   * state (its text, undo history and selection) under `hiddenKey` when one
+   * is given. The state kept under `shownKey` comes back when its text is
+   * still `text`; otherwise the text starts with an undo history of its own.
+   * Not an edit: nothing is undoable across documents. Answers still in
+   * flight are dropped, and the shown text is evaluated at once.
+   */
+  showDocument(text: string, shownKey: string, hiddenKey: string | null): void;
+  /** Drops the state kept under `key`. */
+  forgetDocument(key: string): void;
+}
+
+/** An editor state put aside while its document is not shown, with its scroll position. */
+interface KeptDocument {
+  state: EditorState;
+  scroll: StateEffect<unknown>;
 }
 
 // Explicit completion on a Mac; elsewhere Ctrl-Space (in completionKeymap) is the only key.
@@ -106,6 +123,8 @@ export function NotebookPane(props: NotebookPaneProps) {
   const stripRef = useRef<HTMLDivElement>(null);
   const spacerRef = useRef<HTMLDivElement>(null);
   const viewRef = useRef<EditorView | null>(null);
+  const extensionsRef = useRef<Extension[]>([]);
+  const keptDocuments = useRef(new Map<string, KeptDocument>());
   const cursorLineIndex = useRef(0);
   const seenFormatJson = useRef<string | null>(null);
 
@@ -146,11 +165,12 @@ export function NotebookPane(props: NotebookPaneProps) {
       cycle.scheduleEvaluation(update.view);
     };
 
+    extensionsRef.current = notebookExtensions(() => cycle.lastReply, onUpdate);
     const view = new EditorView({
       parent: host,
       state: EditorState.create({
         doc: latest.current.initialDocument ?? '',
-        extensions: notebookExtensions(() => cycle.lastReply, onUpdate),
+        extensions: extensionsRef.current,
       }),
     });
     viewRef.current = view;
@@ -191,6 +211,40 @@ export function NotebookPane(props: NotebookPaneProps) {
           selection: { anchor: 0 },
           scrollIntoView: true,
         });
+      },
+      showDocument: (text: string, shownKey: string, hiddenKey: string | null) => {
+        const view = viewRef.current;
+        const strip = stripRef.current;
+        const spacer = spacerRef.current;
+        if (!view || !strip || !spacer) return;
+        cycle.cancelScheduledEvaluation();
+        cycle.supersedeRequests();
+        const kept = keptDocuments.current;
+        const hidden = view.state;
+        if (hiddenKey !== null)
+          kept.set(hiddenKey, { state: hidden, scroll: view.scrollSnapshot() });
+        const restored = kept.get(shownKey);
+        kept.delete(shownKey);
+        const reuse = restored !== undefined && restored.state.doc.toString() === text;
+        // A state of its own, so that the history and the selection are this document's only.
+        view.setState(
+          reuse
+            ? restored.state
+            : EditorState.create({ doc: text, extensions: extensionsRef.current }),
+        );
+        cursorLineIndex.current = cursorLineIndexOf(view.state);
+        view.dispatch({ effects: reuse ? restored.scroll : EditorView.scrollIntoView(0) });
+        requestAnimationFrame(() => {
+          if (viewRef.current === view) syncHorizontalScroll(view, strip, spacer);
+        });
+        // Reported like an edit of the text, which only an empty text replaced by an empty one is not.
+        if (hidden.doc.length > 0 || view.state.doc.length > 0) {
+          latest.current.onDocumentChange?.(view.state.doc.toString());
+        }
+        cycle.requestEvaluation(view);
+      },
+      forgetDocument: (key: string) => {
+        keptDocuments.current.delete(key);
       },
     }),
     [cycle],

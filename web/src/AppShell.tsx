@@ -1,0 +1,167 @@
+// The page's root: the tabs over the one editor, the evaluation banner of the
+// shown tab, the file-path notice, the dialogs, the page's own keys and the
+// session written after every change.
+
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { HelpDialog } from './dialogs/HelpDialog';
+import { type NotebookPaneHandle, NotebookPane } from './editor/NotebookPane';
+import type { NotebookEvaluationDto } from './editor/notebookTypes';
+import { globalKeyAction, type GlobalKeyAction } from './globalKeys';
+import { isDesktopHost } from './host/ipc';
+import { useColorSchemeWatcher } from './settings/colorScheme';
+import { SettingsDialog } from './settings/SettingsDialog';
+import {
+  type AppSettings,
+  loadAppSettings,
+  normalizeResultFormat,
+  saveAppSettings,
+} from './settings/settings';
+import { hasFilePath } from './tabs/session';
+import { TabBar } from './tabs/TabBar';
+import { useTabSession } from './tabs/useTabSession';
+
+/** How long the file-path notice stays. */
+export const filePathNoticeMs = 6000;
+
+export function AppShell() {
+  const paneRef = useRef<NotebookPaneHandle>(null);
+  const [session, tabs] = useTabSession(paneRef);
+  const { persistSession } = tabs;
+  const [settings, setSettings] = useState(loadAppSettings);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [helpOpen, setHelpOpen] = useState(false);
+  const [filePathNotice, setFilePathNotice] = useState<string | null>(null);
+  // The last failure of each tab's evaluation, or null after a success.
+  const [evaluationErrors, setEvaluationErrors] = useState<ReadonlyMap<string, string | null>>(
+    () => new Map(),
+  );
+
+  const shownTab = session.tabs.find((tab) => tab.id === session.activeTabId)!;
+  const shownError = evaluationErrors.get(shownTab.id);
+
+  // Stored under the tab whose text the editor holds: the pane drops every
+  // answer that arrives after the text was replaced.
+  const handleEvaluation = useCallback(
+    (_reply: NotebookEvaluationDto | null, error: string | null) => {
+      const tabId = tabs.tabInEditor.current;
+      setEvaluationErrors((errors) => new Map(errors).set(tabId, error));
+    },
+    [tabs.tabInEditor],
+  );
+
+  const closeTab = useCallback(
+    async (id: string) => {
+      if (!(await tabs.closeTab(id))) return;
+      setEvaluationErrors((errors) => {
+        const left = new Map(errors);
+        left.delete(id);
+        return left;
+      });
+    },
+    [tabs],
+  );
+
+  const showFilePath = (tabId: string) => {
+    const tab = session.tabs.find((t) => t.id === tabId);
+    if (tab && hasFilePath(tab)) setFilePathNotice(tab.filePath);
+  };
+
+  // Showing the same path again keeps the timer that is running.
+  useEffect(() => {
+    if (filePathNotice === null) return;
+    const timer = setTimeout(() => setFilePathNotice(null), filePathNoticeMs);
+    return () => clearTimeout(timer);
+  }, [filePathNotice]);
+
+  function applySettings(saved: AppSettings) {
+    const resultFormat = normalizeResultFormat(saved.resultFormat);
+    // A failed write throws before anything is put in force.
+    saveAppSettings({ ...saved, resultFormat });
+    setSettings({ ...saved, resultFormat });
+  }
+
+  // In the capture phase, so the page's keys are seen before the editor and the dialogs.
+  const shownTabId = session.activeTabId;
+  useEffect(() => {
+    const actions: Record<GlobalKeyAction, () => void> = {
+      newTab: tabs.newTab,
+      closeTab: () => void closeTab(shownTabId),
+      reopenClosedTab: tabs.reopenLastClosedTab,
+      openHelp: () => setHelpOpen(true),
+    };
+    const handleGlobalKeyDown = (event: KeyboardEvent) => {
+      const action = globalKeyAction(event);
+      if (!action) return;
+      event.preventDefault();
+      actions[action]();
+    };
+    window.addEventListener('keydown', handleGlobalKeyDown, true);
+    return () => window.removeEventListener('keydown', handleGlobalKeyDown, true);
+  }, [tabs, closeTab, shownTabId]);
+
+  useColorSchemeWatcher(settings.colorScheme);
+
+  useEffect(() => {
+    persistSession();
+  }, [persistSession, session]);
+
+  useEffect(() => {
+    window.addEventListener('beforeunload', persistSession);
+    return () => window.removeEventListener('beforeunload', persistSession);
+  }, [persistSession]);
+
+  const desktopHost = isDesktopHost();
+  return (
+    <div className="appShell">
+      <SettingsDialog
+        open={settingsOpen}
+        appliedFormat={settings.resultFormat}
+        appliedSmartCopyAsDefault={settings.smartCopyAsDefault}
+        appliedColorScheme={settings.colorScheme}
+        appliedCheckUpdatesOnStartup={settings.checkUpdatesOnStartup}
+        onClose={() => setSettingsOpen(false)}
+        onSave={applySettings}
+      />
+      <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} />
+      <main className="notebookMain">
+        <section className="editorPane" aria-label="Notebook">
+          <TabBar
+            tabs={session.tabs}
+            activeTabId={session.activeTabId}
+            onSelect={tabs.selectTab}
+            onClose={(id) => void closeTab(id)}
+            onReorder={tabs.reorderTabs}
+            onNewTab={tabs.newTab}
+            onDuplicateTab={tabs.insertDuplicateTab}
+            onShowFilePath={showFilePath}
+            onReopenClosedTab={tabs.reopenLastClosedTab}
+            canReopenClosed={session.closedTabs.length > 0}
+            onOpenSettings={() => setSettingsOpen(true)}
+            onOpenHelp={() => setHelpOpen(true)}
+            nativeContextMenus={desktopHost}
+          />
+          {shownError && (
+            <div className="notebookGlobalError" role="alert">
+              <pre className="notebookGlobalErrorPre">{shownError}</pre>
+            </div>
+          )}
+          {filePathNotice !== null && (
+            <div className="notebookFilePathNotice" role="status" aria-live="polite">
+              <span className="notebookFilePathNoticeLabel">Path:</span>{' '}
+              <code className="notebookFilePathNoticeCode">{filePathNotice}</code>
+            </div>
+          )}
+          <NotebookPane
+            ref={paneRef}
+            initialDocument={shownTab.content}
+            resultFormat={settings.resultFormat}
+            smartCopyAsDefault={settings.smartCopyAsDefault}
+            nativeContextMenus={desktopHost}
+            onEvaluation={handleEvaluation}
+            onDocumentChange={tabs.handleDocumentChange}
+          />
+        </section>
+      </main>
+    </div>
+  );
+}
