@@ -127,7 +127,8 @@ export function SettingsDialog(props: SettingsDialogProps) {
       aria-labelledby="settingsDialogTitle"
       onClose={props.onClose}
     >
-      <form className="settingsDialogForm" onSubmit={onSubmit}>
+      {/* noValidate: Save clamps the decimal places, which the field's bounds would refuse. */}
+      <form className="settingsDialogForm" noValidate onSubmit={onSubmit}>
         <h2 id="settingsDialogTitle" className="settingsDialogTitle">
           Settings
         </h2>

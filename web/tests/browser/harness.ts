@@ -1,7 +1,8 @@
 // Serves the built page on loopback and opens it in Debian's Chromium with a
 // fake desktop host, which answers `evaluate_notebook` from a canned
 // evaluator and can hold answers back so tests decide their order, hands out
-// menu handles and keeps the page's channels so tests can choose menu items.
+// menu handles and keeps the page's channels so tests can choose menu items,
+// and answers the dialog service's questions as a test says.
 
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { createServer, preview, type PreviewServer } from 'vite';
@@ -86,7 +87,7 @@ declare global {
   interface Window {
     __fakeHost: {
       calls: RecordedCall[];
-      /** While true, answers wait in `held` until released. */
+      /** While true, evaluation answers wait in `held` until released. */
       hold: boolean;
       held: (() => void)[];
       lastKeyAt: number;
@@ -94,9 +95,22 @@ declare global {
       reply?: (args: RecordedCall['args']) => unknown;
       /** The page callbacks handed over as channels, by channel id. */
       channels: ((payload: unknown) => void)[];
+      /** The host's questions and message boxes, as asked; questions get `askAnswer`. */
+      asks: Record<string, unknown>[];
+      askAnswer: boolean;
+      messages: Record<string, unknown>[];
+      /** Every popup menu shown, its entries as made; a popup answers at once. */
+      popups: FakeMenuEntry[][];
+      /** Chooses an item of the last popup by id, as the shell reports a choice. */
+      choose(id: string): void;
+      /** Handles given back through "resources|close". */
+      released: number[];
     };
   }
 }
+
+/** A menu entry as the fake host's popups list it. */
+export type FakeMenuEntry = { id: string; text: string; enabled?: boolean } | 'Separator';
 
 // Runs in the page before its own scripts, as the shell's injected script does.
 function installFakeHost() {
@@ -143,13 +157,70 @@ function installFakeHost() {
     held: [],
     lastKeyAt: 0,
     channels: [],
+    asks: [],
+    askAnswer: true,
+    messages: [],
+    popups: [],
+    choose: () => undefined,
+    released: [],
   };
-  // Menu records get handles in call order, as the shell's menu service gives them.
+
+  // The menu and dialog services. Menu records get handles in call order, as
+  // the shell's menu service gives them.
+  interface MenuRecord {
+    kind: string;
+    options: { id?: string; text?: string; enabled?: boolean; items?: [number, string][] };
+    channel?: number;
+  }
+  interface ServiceArgs {
+    kind?: string;
+    options?: MenuRecord['options'];
+    handler?: { __channel__: number };
+    rid?: number;
+  }
+  const records = new Map<number, MenuRecord>();
   let nextMenuRid = 1;
-  const serviceReply = (cmd: string, args: unknown) =>
-    cmd === 'menu|new'
-      ? [nextMenuRid++, (args as { options: { id?: string } }).options.id ?? '']
-      : null;
+  const entryOf = (rid: number): FakeMenuEntry => {
+    const { kind, options } = records.get(rid)!;
+    if (kind === 'Predefined') return 'Separator';
+    const entry = { id: options.id!, text: options.text! };
+    return options.enabled === undefined ? entry : { ...entry, enabled: options.enabled };
+  };
+  function serviceReply(cmd: string, args: ServiceArgs): unknown {
+    switch (cmd) {
+      case 'menu|new': {
+        const rid = nextMenuRid++;
+        records.set(rid, {
+          kind: args.kind!,
+          options: args.options!,
+          channel: args.handler?.__channel__,
+        });
+        return [rid, args.options!.id ?? ''];
+      }
+      case 'menu|popup': {
+        const items = records.get(args.rid!)!.options.items!;
+        host.popups.push(items.map(([rid]) => entryOf(rid)));
+        // The item's channel outlives the popup, as the page's menu module keeps it.
+        host.choose = (id) => {
+          const chosen = items.find(([rid]) => records.get(rid)!.options.id === id);
+          const channel = chosen && records.get(chosen[0])!.channel;
+          if (channel !== undefined) host.channels[channel]!({ id });
+        };
+        return null;
+      }
+      case 'resources|close':
+        host.released.push(args.rid!);
+        return null;
+      case 'dialog|ask':
+        host.asks.push({ ...args });
+        return host.askAnswer;
+      case 'dialog|message':
+        host.messages.push({ ...args });
+        return null;
+      default:
+        return null;
+    }
+  }
   window.__fakeHost = host;
   window.addEventListener('keydown', () => (host.lastKeyAt = performance.now()), true);
   Object.defineProperty(window, '__QUORVELL_HOST__', { value: true, writable: false });
@@ -158,13 +229,11 @@ function installFakeHost() {
     value: {
       invoke(cmd: string, args: RecordedCall['args']) {
         host.calls.push({ cmd, args, at: performance.now() });
+        if (cmd !== 'evaluate_notebook') {
+          return Promise.resolve(serviceReply(cmd, args as ServiceArgs));
+        }
         // The reply is made now, so that releasing a held answer costs only its delivery.
-        const reply =
-          cmd !== 'evaluate_notebook'
-            ? serviceReply(cmd, args)
-            : host.reply
-              ? host.reply(args)
-              : cannedReply(args.document);
+        const reply = host.reply ? host.reply(args) : cannedReply(args.document);
         return new Promise((resolve, reject) => {
           const answer = () => {
             // The shell fails with plain strings, not Error objects.
@@ -205,7 +274,41 @@ export async function loadPage(harness: PageHarness, page: Page, url?: string): 
   await page.locator('.cm-content').waitFor();
 }
 
+// A document of the app's origin that runs none of the app, so that nothing
+// writes to the storage while a test sets it.
+const blankPath = '__blank';
+const pagesWithBlank = new WeakSet<Page>();
+
+/**
+ * Loads the page as at a first start: no stored session, settings or column
+ * width, or only the `stored` entries. The page stores its session as it
+ * unloads, so the storage is set while a blank document of the origin is open.
+ */
+export async function loadFresh(
+  harness: PageHarness,
+  page: Page,
+  options: { url?: string; stored?: Record<string, string> } = {},
+): Promise<void> {
+  const blank = new URL(blankPath, options.url ?? harness.baseUrl).href;
+  if (!pagesWithBlank.has(page)) {
+    pagesWithBlank.add(page);
+    await page.route(`**/${blankPath}`, (route) =>
+      route.fulfill({ contentType: 'text/html', body: '<!doctype html><title>blank</title>' }),
+    );
+  }
+  await page.goto(blank);
+  await page.evaluate((entries) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, options.stored ?? {});
+  await loadPage(harness, page, options.url);
+}
+
 export const calls = (page: Page) => page.evaluate(() => window.__fakeHost.calls);
+
+/** The `evaluate_notebook` calls alone. */
+export const evaluations = async (page: Page) =>
+  (await calls(page)).filter((call) => call.cmd === 'evaluate_notebook');
 
 /** The result column's cells, top to bottom. */
 export const resultCells = (page: Page) =>

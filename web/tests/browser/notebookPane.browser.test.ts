@@ -2,7 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import {
   calls,
-  loadPage,
+  loadFresh,
   openPage,
   pasteText,
   resultCells,
@@ -19,7 +19,7 @@ beforeAll(async () => {
   page = await openPage(harness);
 });
 beforeEach(async () => {
-  await loadPage(harness, page);
+  await loadFresh(harness, page);
 });
 afterAll(async () => {
   await harness?.close();

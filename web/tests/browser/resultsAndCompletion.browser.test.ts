@@ -2,6 +2,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import {
   calls,
+  loadFresh,
   loadPage,
   openPage,
   pasteText,
@@ -19,8 +20,7 @@ beforeAll(async () => {
   page = await openPage(harness);
 });
 beforeEach(async () => {
-  await page.evaluate(() => localStorage.clear());
-  await loadPage(harness, page);
+  await loadFresh(harness, page);
 });
 afterAll(async () => {
   await harness?.close();
