@@ -58,7 +58,8 @@ export interface NotebookPaneHandle {
    * is given. The state kept under `shownKey` comes back when its text is
    * still `text`; otherwise the text starts with an undo history of its own.
    * Not an edit: nothing is undoable across documents. Answers still in
-   * flight are dropped, and the shown text is evaluated at once.
+   * flight are dropped, the shown text is evaluated at once, and the editor
+   * takes the keyboard focus, so that typing goes to the text just shown.
    */
   showDocument(text: string, shownKey: string, hiddenKey: string | null): void;
   /** Drops the state kept under `key`. */
@@ -242,6 +243,7 @@ export function NotebookPane(props: NotebookPaneProps) {
           latest.current.onDocumentChange?.(view.state.doc.toString());
         }
         cycle.requestEvaluation(view);
+        view.focus();
       },
       forgetDocument: (key: string) => {
         keptDocuments.current.delete(key);

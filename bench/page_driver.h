@@ -1,0 +1,76 @@
+#pragma once
+
+// Drives the page in a real web view from the benchmarks: iterating the event
+// loop, running scripts in the page and reading their results, and the table
+// of figures they print.
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvell::bench {
+
+using json = nlohmann::json;
+
+struct Figures {
+  double median = 0, min = 0, max = 0;
+  std::size_t count = 0;
+};
+
+Figures figures_of(std::vector<double> values);
+
+// One line of the table: median, min and max, and whether the median meets the goal.
+void print_row(const std::string& measure, const Figures& f, const char* unit, const std::string& goal = "",
+               std::optional<double> goal_value = std::nullopt);
+void print_header();
+
+template <typename F>
+double milliseconds_of(F&& body) {
+  const auto start = std::chrono::steady_clock::now();
+  body();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Iterates the event loop until `done` or the timeout; false on timeout.
+bool spin_until(const std::function<bool()>& done, int timeout_ms);
+
+// Runs `body` as an async function in the page, with `arguments` (a{sv},
+// floating) as its named parameters; gives the JSON of what it returns, or
+// {"error": message}.
+json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments = nullptr, int timeout_ms = 120000);
+
+// True, after printing why, when `value` is call_page's error.
+bool page_failed(const json& value, const char* what);
+
+std::vector<double> numbers_of(const json& array);
+
+// The named parameters of a page function (a{sv}): texts and whole numbers.
+class PageArguments {
+ public:
+  PageArguments() { g_variant_builder_init(&builder_, G_VARIANT_TYPE("a{sv}")); }
+  PageArguments(const PageArguments&) = delete;
+  PageArguments& operator=(const PageArguments&) = delete;
+  ~PageArguments() { g_variant_builder_clear(&builder_); }
+
+  PageArguments& text(const char* name, const std::string& value) {
+    g_variant_builder_add(&builder_, "{sv}", name, g_variant_new_string(value.c_str()));
+    return *this;
+  }
+  PageArguments& number(const char* name, int value) {
+    g_variant_builder_add(&builder_, "{sv}", name, g_variant_new_int32(value));
+    return *this;
+  }
+  // Floating, for call_page to sink.
+  GVariant* done() { return g_variant_builder_end(&builder_); }
+
+ private:
+  GVariantBuilder builder_;
+};
+
+}  // namespace quorvell::bench
