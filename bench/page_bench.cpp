@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "lib/startup.h"
 #include "notebook_generator.h"
 #include "page_driver.h"
 
@@ -41,19 +40,6 @@ constexpr int key_runs = 41;  // the first is a warm-up
 constexpr int switch_loads = 5;
 constexpr std::uint64_t seed = 0x7ab5'2024;
 constexpr const char* session_key = "quorvell.appSession.v1";
-
-constexpr const char* render_marker_script = R"JS((() => {
-  const mark = { rendered: null };
-  Object.defineProperty(window, '__pageBench', { value: mark });
-  const observer = new MutationObserver(() => {
-    const root = document.getElementById('root');
-    if (root && root.childElementCount > 0) {
-      mark.rendered = performance.now();
-      observer.disconnect();
-    }
-  });
-  observer.observe(document, { childList: true, subtree: true });
-})();)JS";
 
 // A session of notebooks opened from files and not changed since: each tab
 // stores its text twice, as content and as baseline.
@@ -89,7 +75,7 @@ double reload_with(WebKitWebView* view, const std::string& session) {
       [&] {
         rendered = call_page(view, R"JS(
           if (window.__benchOldPage || document.readyState !== 'complete') return null;
-          return window.__pageBench.rendered;)JS");
+          return window.__benchRender.rendered;)JS");
         return rendered.is_number();
       },
       60000);
@@ -324,20 +310,11 @@ void print_report(const Results& r) {
 }  // namespace
 
 int main() {
-  // Stored page data goes to a directory of our own, never the user's.
-  gchar* home = g_dir_make_tmp("quorvell-page-bench-XXXXXX", nullptr);
-  const std::string data_home = home;
-  g_free(home);
-  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-  g_setenv("XDG_DATA_HOME", data_home.c_str(), TRUE);
-  g_setenv("XDG_CACHE_HOME", data_home.c_str(), TRUE);
+  const std::string data_home = use_private_data_home("quorvell-page-bench");
 
-  static Results results;
-  quorvell::shell::ShellObserver observer{[](GtkWindow* window, WebKitWebView* view) {
-    WebKitUserScript* marker = webkit_user_script_new(render_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), marker);
-    webkit_user_script_unref(marker);
+  Results results;
+  run_with_page([&](GtkWindow* window, WebKitWebView* view) {
+    add_render_marker(view);
     const bool loaded = spin_until(
         [view] {
           return call_page(view, "return document.readyState === 'complete' && !!document.querySelector('.cm-content')") ==
@@ -349,16 +326,7 @@ int main() {
     } else {
       std::printf("the page did not load\n");
     }
-    g_idle_add(
-        [](gpointer target) -> gboolean {
-          gtk_widget_destroy(GTK_WIDGET(target));
-          return G_SOURCE_REMOVE;
-        },
-        window);
-  }};
-  quorvell::StartupSteps steps;
-  steps.observer = &observer;
-  quorvell::run(steps);
+  });
 
   print_report(results);
   std::error_code ignored;

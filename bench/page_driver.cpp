@@ -1,5 +1,7 @@
 #include "page_driver.h"
 
+#include "lib/startup.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -85,6 +87,51 @@ json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments
   json parsed = json::parse(outcome->text, nullptr, false);
   if (parsed.is_discarded()) return json{{"error", "not JSON: " + outcome->text.substr(0, 200)}};
   return parsed;
+}
+
+void add_render_marker(WebKitWebView* view) {
+  constexpr const char* script = R"JS((() => {
+    const mark = { rendered: null };
+    Object.defineProperty(window, '__benchRender', { value: mark });
+    const observer = new MutationObserver(() => {
+      const root = document.getElementById('root');
+      if (root && root.childElementCount > 0) {
+        mark.rendered = performance.now();
+        observer.disconnect();
+      }
+    });
+    observer.observe(document, { childList: true, subtree: true });
+  })();)JS";
+  WebKitUserScript* marker = webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), marker);
+  webkit_user_script_unref(marker);
+}
+
+std::string use_private_data_home(const char* prefix) {
+  gchar* made = g_dir_make_tmp((std::string(prefix) + "-XXXXXX").c_str(), nullptr);
+  const std::string home = made;
+  g_free(made);
+  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+  g_setenv("XDG_DATA_HOME", home.c_str(), TRUE);
+  g_setenv("XDG_CACHE_HOME", home.c_str(), TRUE);
+  return home;
+}
+
+void run_with_page(const std::function<void(GtkWindow* window, WebKitWebView* view)>& body) {
+  quorvell::shell::ShellObserver observer{[&](GtkWindow* window, WebKitWebView* view) {
+    body(window, view);
+    // Closed from inside the event loop that is about to start.
+    g_idle_add(
+        [](gpointer target) -> gboolean {
+          gtk_widget_destroy(GTK_WIDGET(target));
+          return G_SOURCE_REMOVE;
+        },
+        window);
+  }};
+  quorvell::StartupSteps steps;
+  steps.observer = &observer;
+  quorvell::run(steps);
 }
 
 bool page_failed(const json& value, const char* what) {

@@ -45,6 +45,20 @@ bool spin_until(const std::function<bool()>& done, int timeout_ms);
 // {"error": message}.
 json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments = nullptr, int timeout_ms = 120000);
 
+// From the next document on, window.__benchRender.rendered holds the page
+// clock's time (performance.now) of the first render into #root, which only
+// the page's own script makes; null until then. Stamps a time, changes nothing.
+void add_render_marker(WebKitWebView* view);
+
+// Makes a fresh directory for the web view's data and caches (the page's
+// storage included) and points this process and its children at it, never
+// at the user's; gives its path.
+std::string use_private_data_home(const char* prefix);
+
+// Runs the program in this process; `body` gets its window and web view
+// before the event loop starts, and the window is closed once `body` is done.
+void run_with_page(const std::function<void(GtkWindow* window, WebKitWebView* view)>& body);
+
 // True, after printing why, when `value` is call_page's error.
 bool page_failed(const json& value, const char* what);
 

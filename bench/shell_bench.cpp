@@ -108,22 +108,9 @@ gint64 microseconds_since_process_start() {
                              started_us);
 }
 
-constexpr const char* render_marker_script = R"JS((() => {
-  const mark = { rendered: null };
-  Object.defineProperty(window, '__shellBenchStart', { value: mark });
-  const observer = new MutationObserver(() => {
-    const root = document.getElementById('root');
-    if (root && root.childElementCount > 0) {
-      mark.rendered = performance.now();
-      observer.disconnect();
-    }
-  });
-  observer.observe(document, { childList: true, subtree: true });
-})();)JS";
-
 // Null until the page has rendered and DOMContentLoaded has begun.
 constexpr const char* start_poll_body = R"JS(
-  const mark = window.__shellBenchStart;
+  const mark = window.__benchRender;
   if (!mark || mark.rendered === null) return null;
   const nav = performance.getEntriesByType('navigation')[0];
   const dcl = nav ? nav.domContentLoadedEventStart
@@ -218,10 +205,7 @@ int run_start_child(gint64 main_entry) {
     child.view = view;
     // Added before the event loop runs, so it is in place for the first
     // document; it only stamps a time, it changes nothing in the page.
-    WebKitUserScript* marker = webkit_user_script_new(render_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), marker);
-    webkit_user_script_unref(marker);
+    add_render_marker(view);
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                        if (event != WEBKIT_LOAD_COMMITTED || child.committed) return;
                        child.committed = g_get_monotonic_time();
@@ -639,7 +623,7 @@ RoundTrips measure_round_trips(const std::vector<Notebook>& notebooks) {
   results.evaluate.resize(notebooks.size());
   static const std::vector<Notebook>* books;
   books = &notebooks;
-  quorvell::shell::ShellObserver observer{[](GtkWindow* window, WebKitWebView* view) {
+  run_with_page([](GtkWindow*, WebKitWebView* view) {
     // The observer runs before the event loop, so the load cannot have
     // finished yet: waiting for the signal avoids reading the state of the
     // document that is about to be replaced.
@@ -677,16 +661,7 @@ RoundTrips measure_round_trips(const std::vector<Notebook>& notebooks) {
     } else {
       std::printf("the page did not load: %s\n", state.dump().c_str());
     }
-    g_idle_add(
-        [](gpointer target) -> gboolean {
-          gtk_widget_destroy(GTK_WIDGET(target));
-          return G_SOURCE_REMOVE;
-        },
-        window);
-  }};
-  quorvell::StartupSteps steps;
-  steps.observer = &observer;
-  quorvell::run(steps);
+  });
   return results;
 }
 
@@ -808,13 +783,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Stored page data goes to a directory of our own, never the user's.
-  gchar* home = g_dir_make_tmp("quorvell-shell-bench-XXXXXX", nullptr);
-  const std::string data_home = home;
-  g_free(home);
-  g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
-  g_setenv("XDG_DATA_HOME", data_home.c_str(), TRUE);
-  g_setenv("XDG_CACHE_HOME", data_home.c_str(), TRUE);
+  const std::string data_home = use_private_data_home("quorvell-shell-bench");
 
   StartResults starts;
   if (startup) {

@@ -3,43 +3,11 @@
 // and the shortcut list.
 
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import {
-  evaluations,
-  loadFresh,
-  openPage,
-  pasteText,
-  startHarness,
-  type PageHarness,
-} from './harness';
+import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { freshPlain, harness, page, poll, sessionKey, titles } from './appPages';
+import { evaluations, loadFresh, openPage, pasteText } from './harness';
 
-let harness: PageHarness;
-let page: Page;
-let plainPage: Page;
-
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await openPage(harness);
-  plainPage = await openPage(harness, { desktopHost: false });
-});
-beforeEach(async () => {
-  await loadFresh(harness, page);
-});
-afterAll(async () => {
-  await harness?.close();
-});
-
-/** The page without a host, loaded afresh; only the tests that use it pay for the load. */
-async function freshPlain(): Promise<Page> {
-  await loadFresh(harness, plainPage);
-  return plainPage;
-}
-
-const poll = (read: () => Promise<unknown>) => expect.poll(read, { timeout: 5_000, interval: 25 });
 const settingsKey = 'quorvell.appSettings.v1';
-const sessionKey = 'quorvell.appSession.v1';
-
-const titles = (p: Page) => p.locator('.tabBarTab .tabBarTabTitle').allTextContents();
 const tabAt = (p: Page, index: number) => p.locator('.tabBarTab').nth(index);
 const banner = (p: Page) => p.locator('.notebookGlobalError[role="alert"] .notebookGlobalErrorPre');
 const storedSettings = (p: Page) => p.evaluate((key) => localStorage.getItem(key), settingsKey);

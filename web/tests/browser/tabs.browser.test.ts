@@ -3,43 +3,9 @@
 // and each tab's own undo history.
 
 import type { ConsoleMessage, Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it, onTestFinished } from 'vitest';
-import {
-  loadFresh,
-  loadPage,
-  openPage,
-  pasteText,
-  startHarness,
-  type FakeMenuEntry,
-  type PageHarness,
-} from './harness';
-
-let harness: PageHarness;
-let page: Page;
-let plainPage: Page;
-
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await openPage(harness);
-  plainPage = await openPage(harness, { desktopHost: false });
-});
-beforeEach(async () => {
-  await loadFresh(harness, page);
-});
-afterAll(async () => {
-  await harness?.close();
-});
-
-/** The page without a host, loaded afresh; only the tests that use it pay for the load. */
-async function freshPlain(): Promise<Page> {
-  await loadFresh(harness, plainPage);
-  return plainPage;
-}
-
-const poll = (read: () => Promise<unknown>) => expect.poll(read, { timeout: 5_000, interval: 25 });
-const sessionKey = 'quorvell.appSession.v1';
-
-const titles = (p: Page) => p.locator('.tabBarTab .tabBarTabTitle').allTextContents();
+import { describe, expect, it, onTestFinished } from 'vitest';
+import { freshPlain, harness, page, poll, sessionKey, titles } from './appPages';
+import { loadFresh, loadPage, pasteText, type FakeMenuEntry } from './harness';
 const shownTitle = (p: Page) => p.locator('.tabBarTab--active .tabBarTabTitle').textContent();
 const dirtyTitles = (p: Page) => p.locator('.tabBarTab--dirty .tabBarTabTitle').allTextContents();
 const tabNamed = (p: Page, title: string) =>
