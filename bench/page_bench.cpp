@@ -117,21 +117,30 @@ void focus_editor_end(GtkWindow* window, WebKitWebView* view) {
   gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
   gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(window), 0, 0, &view_x, &view_y);
   const json box = call_page(view, R"JS(
-    const r = document.querySelector('.cm-content').getBoundingClientRect();
-    return [Math.round(r.left + 40), Math.round(r.top + 30)];)JS");
+    // The content may be scrolled far up: aim inside the visible part.
+    const content = document.querySelector('.cm-content').getBoundingClientRect();
+    const shown = document.querySelector('.cm-scroller').getBoundingClientRect();
+    return [Math.round(content.left + 40), Math.round(shown.top + 30)];)JS");
   if (!box.is_array()) return;
   xdotool({"mousemove", "--sync", std::to_string(origin_x + view_x + box[0].get<int>()),
            std::to_string(origin_y + view_y + box[1].get<int>()), "click", "1"});
   xdotool({"key", "ctrl+End"});
 }
 
+// Keydown until the animation frame after the editor's DOM changed
+// ("frame"), and until the work the key started is done ("work": a task
+// queued when the DOM changed runs only after that task's microtasks, where
+// the editor, the tabs and the session write run).
 constexpr const char* arm_keystroke_js = R"JS(
   window.__keystroke = new Promise((resolve) => {
     const content = document.querySelector('.cm-content');
-    let keyAt = 0;
+    let keyAt = 0, workDone = 0;
     const observer = new MutationObserver(() => {
       observer.disconnect();
-      requestAnimationFrame(() => resolve(performance.now() - keyAt));
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => (workDone = performance.now());
+      channel.port2.postMessage(null);
+      requestAnimationFrame(() => resolve({ frame: performance.now() - keyAt, work: (workDone || performance.now()) - keyAt }));
     });
     window.addEventListener('keydown', () => {
       keyAt = performance.now();
@@ -140,19 +149,26 @@ constexpr const char* arm_keystroke_js = R"JS(
   });
   return true;)JS";
 
+struct Keystrokes {
+  std::vector<double> frame, work;
+};
+
 // Keystrokes at the end of the shown notebook: a digit, then its deletion, by turns.
-std::vector<double> measure_typing(GtkWindow* window, WebKitWebView* view) {
+Keystrokes measure_typing(GtkWindow* window, WebKitWebView* view) {
   focus_editor_end(window, view);
-  std::vector<double> times;
+  Keystrokes times;
   for (int run = 0; run < key_runs; ++run) {
     if (page_failed(call_page(view, arm_keystroke_js), "keystroke")) break;
     xdotool({"key", run % 2 ? "BackSpace" : "7"});
     const json ms = call_page(view, "return await window.__keystroke", nullptr, 10000);
-    if (!ms.is_number()) {
+    if (!ms.is_object() || !ms.contains("frame")) {
       std::printf("keystroke %d not seen: %s\n", run, ms.dump().c_str());
       break;
     }
-    if (run > 0) times.push_back(ms.get<double>());
+    if (run > 0) {
+      times.frame.push_back(ms["frame"].get<double>());
+      times.work.push_back(ms["work"].get<double>());
+    }
   }
   return times;
 }
@@ -179,7 +195,7 @@ double measure_switch(WebKitWebView* view, int index) {
 
 struct Results {
   std::vector<double> render_empty, render_restored;
-  std::vector<double> typing_three_tabs, typing_one_tab;
+  Keystrokes typing_three_tabs, typing_one_tab;
   std::vector<double> write_stringify, write_set_item;
   std::vector<double> switch_first, switch_return;
   json session_size, limit;
@@ -202,7 +218,8 @@ void measure(GtkWindow* window, WebKitWebView* view, Results& out) {
   std::fflush(stdout);
   reload_with(view, three_large);
   if (results_painted(view)) out.typing_three_tabs = measure_typing(window, view);
-  // The session write alone, as the page does it after every change.
+  // The session written whole from scratch, as after a start; after a
+  // keystroke the page encodes only the tab that changed.
   const json write = call_page(view, R"JS(
     const session = JSON.parse(localStorage.getItem(key));
     const stringify = [], setItem = [];
@@ -278,11 +295,15 @@ void print_report(const Results& r) {
     }
     print_row("  restored - empty, load by load", figures_of(difference), "ms", "<= 20 ms", 20);
   }
-  print_row("keystroke -> next frame, 10,000 lines, 3 such tabs (" + std::to_string(r.typing_three_tabs.size()) + ")",
-            figures_of(r.typing_three_tabs), "ms", "<= 16 ms", 16);
-  print_row("keystroke -> next frame, 10,000 lines, no other tab", figures_of(r.typing_one_tab), "ms", "<= 16 ms", 16);
-  print_row("the session write alone (3 tabs): JSON.stringify", figures_of(r.write_stringify), "ms");
-  print_row("the session write alone (3 tabs): localStorage.setItem", figures_of(r.write_set_item), "ms");
+  print_row("keystroke -> next frame, 10,000 lines, 3 such tabs (" + std::to_string(r.typing_three_tabs.frame.size()) +
+                ")",
+            figures_of(r.typing_three_tabs.frame), "ms", "<= 16 ms", 16);
+  print_row("  keystroke -> its work done", figures_of(r.typing_three_tabs.work), "ms");
+  print_row("keystroke -> next frame, 10,000 lines, no other tab", figures_of(r.typing_one_tab.frame), "ms", "<= 16 ms",
+            16);
+  print_row("  keystroke -> its work done", figures_of(r.typing_one_tab.work), "ms");
+  print_row("whole session, 3 tabs, none encoded yet: JSON.stringify", figures_of(r.write_stringify), "ms");
+  print_row("whole session, 3 tabs: localStorage.setItem", figures_of(r.write_set_item), "ms");
   print_row("switch to a 10,000-line tab, first showing (" + std::to_string(r.switch_first.size()) + ")",
             figures_of(r.switch_first), "ms", "<= 150 ms", 150);
   print_row("switch back to a 10,000-line tab shown before", figures_of(r.switch_return), "ms", "<= 150 ms", 150);

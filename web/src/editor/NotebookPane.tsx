@@ -2,7 +2,7 @@ import { useEffect, useImperativeHandle, useLayoutEffect, useRef, useState, type
 import { autocompletion, completionKeymap, startCompletion } from '@codemirror/autocomplete';
 import { defaultKeymap, history, historyKeymap, indentWithTab } from '@codemirror/commands';
 import { highlightSelectionMatches, search, searchKeymap } from '@codemirror/search';
-import { EditorState, Prec, type Extension, type StateEffect } from '@codemirror/state';
+import { EditorState, Prec, type Extension, type StateEffect, type Text } from '@codemirror/state';
 import {
   drawSelection,
   EditorView,
@@ -80,6 +80,18 @@ const macCompletionKeys = [
 
 type NotebookCycle = EvaluationCycle<EditorView, NotebookEvaluationDto>;
 
+/**
+ * The whole text of a document, made once per document: the change handler
+ * and the owner (who stores the text after every change) ask for the same one.
+ */
+function textCache(): (doc: Text) => string {
+  let last: { doc: Text; text: string } | null = null;
+  return (doc) => {
+    if (last?.doc !== doc) last = { doc, text: doc.toString() };
+    return last.text;
+  };
+}
+
 /** Every editor extension in one place; the order decides precedence and the gutters' order. */
 function notebookExtensions(
   lastReply: () => NotebookEvaluationDto | null,
@@ -127,6 +139,7 @@ export function NotebookPane(props: NotebookPaneProps) {
   const extensionsRef = useRef<Extension[]>([]);
   const keptDocuments = useRef(new Map<string, KeptDocument>());
   const cursorLineIndex = useRef(0);
+  const [wholeText] = useState(textCache);
   const seenFormatJson = useRef<string | null>(null);
 
   // The sequence outlives the editor view, so an answer to a destroyed editor
@@ -161,7 +174,7 @@ export function NotebookPane(props: NotebookPaneProps) {
       const trigger = updateTrigger(update.docChanged, update.state, cursorLineIndex.current);
       if (trigger === null) return;
       if (trigger === 'documentChanged')
-        latest.current.onDocumentChange?.(update.state.doc.toString());
+        latest.current.onDocumentChange?.(wholeText(update.state.doc));
       cursorLineIndex.current = cursorLineIndexOf(update.state);
       cycle.scheduleEvaluation(update.view);
     };
@@ -200,7 +213,7 @@ export function NotebookPane(props: NotebookPaneProps) {
   useImperativeHandle(
     ref,
     () => ({
-      getDocument: () => viewRef.current?.state.doc.toString() ?? '',
+      getDocument: () => (viewRef.current ? wholeText(viewRef.current.state.doc) : ''),
       setDocument: (text: string) => {
         const view = viewRef.current;
         if (!view) return;
@@ -226,7 +239,7 @@ export function NotebookPane(props: NotebookPaneProps) {
           kept.set(hiddenKey, { state: hidden, scroll: view.scrollSnapshot() });
         const restored = kept.get(shownKey);
         kept.delete(shownKey);
-        const reuse = restored !== undefined && restored.state.doc.toString() === text;
+        const reuse = restored !== undefined && wholeText(restored.state.doc) === text;
         // A state of its own, so that the history and the selection are this document's only.
         view.setState(
           reuse
@@ -240,7 +253,7 @@ export function NotebookPane(props: NotebookPaneProps) {
         });
         // Reported like an edit of the text, which only an empty text replaced by an empty one is not.
         if (hidden.doc.length > 0 || view.state.doc.length > 0) {
-          latest.current.onDocumentChange?.(view.state.doc.toString());
+          latest.current.onDocumentChange?.(wholeText(view.state.doc));
         }
         cycle.requestEvaluation(view);
         view.focus();
@@ -249,7 +262,7 @@ export function NotebookPane(props: NotebookPaneProps) {
         keptDocuments.current.delete(key);
       },
     }),
-    [cycle],
+    [cycle, wholeText],
   );
 
   return (

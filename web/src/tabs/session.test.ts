@@ -169,6 +169,20 @@ describe('the stored form', () => {
     );
     expect(loadSession('', storage)).toEqual(session);
   });
+
+  it('holds each tab as it is now, whatever was written before', () => {
+    const storage = storageWith(null);
+    const first: AppSession = { tabs: [tab('1'), tab('2')], activeTabId: '2', closedTabs: [] };
+    saveSession(first, storage);
+    const edited: AppSession = {
+      ...first,
+      tabs: first.tabs.with(1, { ...first.tabs[1]!, content: 'a "quoted"\n€ line\u2028\\' }),
+      closedTabs: [closed(7)],
+    };
+    saveSession(edited, storage);
+    expect(storage.stored.get(sessionStorageKey)).toBe(JSON.stringify(edited));
+    expect(loadSession('', storage)).toEqual(edited);
+  });
 });
 
 describe('untitled titles', () => {

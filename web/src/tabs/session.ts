@@ -163,11 +163,28 @@ export function loadSession(text: string, storage?: KeyValueStorage): AppSession
   };
 }
 
+// The JSON text of each record, kept while the record lives. Records are
+// never changed in place (a change makes a new one), so the session written
+// after a keystroke encodes only the tab that changed.
+const recordJson = new WeakMap<NotebookTab | ClosedTab, string>();
+
+function jsonOf(record: NotebookTab | ClosedTab): string {
+  let text = recordJson.get(record);
+  if (text === undefined) {
+    text = JSON.stringify(record);
+    recordJson.set(record, text);
+  }
+  return text;
+}
+
+/** The stored form: JSON.stringify of the session, keys in their order. */
+export function sessionJson(session: AppSession): string {
+  const tabs = session.tabs.map(jsonOf).join(',');
+  const closedTabs = session.closedTabs.map(jsonOf).join(',');
+  return `{"tabs":[${tabs}],"activeTabId":${JSON.stringify(session.activeTabId)},"closedTabs":[${closedTabs}]}`;
+}
+
 /** Replaces the stored session. Throws what the storage throws (full, switched off). */
 export function saveSession(session: AppSession, storage?: KeyValueStorage): void {
-  const { tabs, activeTabId, closedTabs } = session;
-  (storage ?? localStorage).setItem(
-    sessionStorageKey,
-    JSON.stringify({ tabs, activeTabId, closedTabs }),
-  );
+  (storage ?? localStorage).setItem(sessionStorageKey, sessionJson(session));
 }
