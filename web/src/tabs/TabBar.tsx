@@ -46,6 +46,14 @@ export function TabBar(props: TabBarProps) {
   const tabMenuRef = useRef<HTMLDivElement>(null);
   const newTabMenuRef = useRef<HTMLDivElement>(null);
   const newTabButtonRef = useRef<HTMLButtonElement>(null);
+  const stripRef = useRef<HTMLDivElement>(null);
+
+  // A tab that becomes the shown one, a new one at the end included, scrolls into sight.
+  useEffect(() => {
+    stripRef.current
+      ?.querySelector('.tabBarTab--active')
+      ?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+  }, [activeTabId]);
 
   // While a menu is open, a press anywhere else or Escape closes it. The "+"
   // button is left out: its context menu toggles the new-tab menu itself.
@@ -61,10 +69,10 @@ export function TabBar(props: TabBarProps) {
       if (event.key === 'Escape') setOpenMenu(null);
     };
     document.addEventListener('pointerdown', onPointerDown, true);
-    document.addEventListener('keydown', onKeyDown);
+    document.addEventListener('keydown', onKeyDown, true);
     return () => {
       document.removeEventListener('pointerdown', onPointerDown, true);
-      document.removeEventListener('keydown', onKeyDown);
+      document.removeEventListener('keydown', onKeyDown, true);
     };
   }, [openMenu]);
 
@@ -142,7 +150,7 @@ export function TabBar(props: TabBarProps) {
       onDragOver={acceptMove}
       onDrop={(event) => event.preventDefault()}
     >
-      <div className="tabBarScroll">
+      <div className="tabBarScroll" ref={stripRef}>
         {tabs.map((tab, index) => {
           const active = tab.id === activeTabId;
           const dirty = isTabDirty(tab);
