@@ -3,6 +3,7 @@
 // session written after every change.
 
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { AboutDialog } from './dialogs/AboutDialog';
 import { HelpDialog } from './dialogs/HelpDialog';
 import { type NotebookPaneHandle, NotebookPane } from './editor/NotebookPane';
 import type { NotebookEvaluationDto } from './editor/notebookTypes';
@@ -19,6 +20,7 @@ import {
 import { hasFilePath } from './tabs/session';
 import { TabBar } from './tabs/TabBar';
 import { useTabSession } from './tabs/useTabSession';
+import { checkForUpdates } from './update/checkForUpdates';
 
 /** How long the file-path notice stays. */
 export const filePathNoticeMs = 6000;
@@ -30,6 +32,7 @@ export function AppShell() {
   const [settings, setSettings] = useState(loadAppSettings);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [helpOpen, setHelpOpen] = useState(false);
+  const [aboutOpen, setAboutOpen] = useState(false);
   const [filePathNotice, setFilePathNotice] = useState<string | null>(null);
   // The last failure of each tab's evaluation, or null after a success.
   const [evaluationErrors, setEvaluationErrors] = useState<ReadonlyMap<string, string | null>>(
@@ -110,6 +113,27 @@ export function AppShell() {
     return () => window.removeEventListener('beforeunload', persistSession);
   }, [persistSession]);
 
+  // --- Updates and the about box; the application menu calls the first two ---
+  const openAboutDialog = useCallback(() => setAboutOpen(true), []);
+  // Its only opener is the application menu's About item, which is still to come.
+  void openAboutDialog;
+  // The session is stored before an update is installed and the program restarts.
+  const checkForUpdatesFromMenu = useCallback(
+    () => void checkForUpdates({ beforeInstall: persistSession }),
+    [persistSession],
+  );
+  // Once, after the first render, with the settings the page started with.
+  const startupCheckDone = useRef(false);
+  const checkUpdatesAtStart = settings.checkUpdatesOnStartup;
+  useEffect(() => {
+    if (startupCheckDone.current) return;
+    startupCheckDone.current = true;
+    if (isDesktopHost() && checkUpdatesAtStart) {
+      void checkForUpdates({ beforeInstall: persistSession, silentIfLatest: true });
+    }
+  }, [checkUpdatesAtStart, persistSession]);
+  // --- end of updates and the about box ---
+
   const desktopHost = isDesktopHost();
   return (
     <div className="appShell">
@@ -121,8 +145,10 @@ export function AppShell() {
         appliedCheckUpdatesOnStartup={settings.checkUpdatesOnStartup}
         onClose={() => setSettingsOpen(false)}
         onSave={applySettings}
+        onCheckForUpdates={desktopHost ? checkForUpdatesFromMenu : undefined}
       />
       <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} />
+      <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
       <main className="notebookMain">
         <section className="editorPane" aria-label="Notebook">
           <TabBar

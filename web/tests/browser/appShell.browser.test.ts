@@ -192,7 +192,7 @@ describe('the settings dialog', () => {
       (call) => (call.args.resultFormat as { maximumFractionDigits: number }).maximumFractionDigits,
     );
 
-  it('shows its fields in order, and no update items while the update check is not there', async () => {
+  it('shows its fields in order, and the update items on the desktop host only', async () => {
     const plain = await freshPlain();
     for (const p of [page, plain]) {
       await open(p);
@@ -212,12 +212,20 @@ describe('the settings dialog', () => {
         'Floor',
         'Ceiling',
       ]);
-      expect(await dialog(p).locator('.settingsDialogCheckboxHint').textContent()).toBe(
+      const updateItems = p === page;
+      expect(await dialog(p).locator('.settingsDialogCheckboxHint').allTextContents()).toEqual([
         'When on, copying full line(s) with a single cursor appends the result (# →42). ' +
           'Multiple cursors use plain copy. Context menu still offers the opposite mode.',
+        ...(updateItems ? ['Only applies to the installed app, not development builds.'] : []),
+      ]);
+      expect(await dialog(p).getByText('Check for updates when the app starts').count()).toBe(
+        updateItems ? 1 : 0,
       );
-      expect(await dialog(p).getByText('Check for updates').count()).toBe(0);
-      expect(await dialog(p).getByRole('button').allTextContents()).toEqual(['Cancel', 'Save']);
+      expect(await dialog(p).getByRole('button').allTextContents()).toEqual([
+        ...(updateItems ? ['Check for updates…'] : []),
+        'Cancel',
+        'Save',
+      ]);
     }
   });
 

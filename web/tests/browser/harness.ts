@@ -105,9 +105,14 @@ declare global {
       choose(id: string): void;
       /** Handles given back through "resources|close". */
       released: number[];
+      /** Answers for other service commands, by command; unlisted ones answer null. */
+      answers: Record<string, FakeAnswer>;
     };
   }
 }
+
+/** A service command's answer: its value, or the shell's failure text. */
+export type FakeAnswer = { value: unknown } | { error: string };
 
 /** A menu entry as the fake host's popups list it. */
 export type FakeMenuEntry = { id: string; text: string; enabled?: boolean } | 'Separator';
@@ -163,6 +168,7 @@ function installFakeHost() {
     popups: [],
     choose: () => undefined,
     released: [],
+    answers: {},
   };
 
   // The menu and dialog services. Menu records get handles in call order, as
@@ -229,6 +235,12 @@ function installFakeHost() {
     value: {
       invoke(cmd: string, args: RecordedCall['args']) {
         host.calls.push({ cmd, args, at: performance.now() });
+        const answer = host.answers[cmd];
+        if (answer) {
+          // The shell fails with plain strings, not Error objects.
+          // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+          return 'error' in answer ? Promise.reject(answer.error) : Promise.resolve(answer.value);
+        }
         if (cmd !== 'evaluate_notebook') {
           return Promise.resolve(serviceReply(cmd, args as ServiceArgs));
         }
@@ -256,7 +268,13 @@ function installFakeHost() {
 
 export async function openPage(
   harness: PageHarness,
-  options: { desktopHost?: boolean; permissions?: string[]; url?: string } = {},
+  options: {
+    desktopHost?: boolean;
+    permissions?: string[];
+    url?: string;
+    /** The fake host's answers from the start, before the page's first call. */
+    answers?: Record<string, FakeAnswer>;
+  } = {},
 ): Promise<Page> {
   // One locale wherever the tests run: the page formats some numbers by it.
   const page = await harness.browser.newPage({
@@ -264,6 +282,12 @@ export async function openPage(
     locale: 'en-US',
   });
   if (options.desktopHost ?? true) await page.addInitScript(installFakeHost);
+  if (options.answers) {
+    await page.addInitScript(
+      (answers) => Object.assign(window.__fakeHost.answers, answers),
+      options.answers,
+    );
+  }
   await loadPage(harness, page, options.url);
   return page;
 }

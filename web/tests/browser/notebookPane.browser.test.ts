@@ -1,7 +1,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import {
-  calls,
+  evaluations,
   loadFresh,
   openPage,
   pasteText,
@@ -31,8 +31,8 @@ const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe('evaluation requests', () => {
   it('sends the empty text at once when the editor is created', async () => {
-    await poll(() => calls(page)).toHaveLength(1);
-    expect((await calls(page))[0]).toMatchObject({
+    await poll(() => evaluations(page)).toHaveLength(1);
+    expect((await evaluations(page))[0]).toMatchObject({
       cmd: 'evaluate_notebook',
       args: {
         document: '',
@@ -48,33 +48,36 @@ describe('evaluation requests', () => {
   });
 
   it('waits for a 300 ms pause in typing, then sends once with the cursor line', async () => {
-    await poll(() => calls(page)).toHaveLength(1);
+    await poll(() => evaluations(page)).toHaveLength(1);
     await page.locator('.cm-content').click();
     await page.keyboard.type('a = 12\n3', { delay: 30 });
-    expect(await calls(page)).toHaveLength(1);
+    expect(await evaluations(page)).toHaveLength(1);
 
-    await poll(() => calls(page)).toHaveLength(2);
-    const [, sent] = await calls(page);
+    await poll(() => evaluations(page)).toHaveLength(2);
+    const [, sent] = await evaluations(page);
     const lastKeyAt = await page.evaluate(() => window.__fakeHost.lastKeyAt);
     expect(sent!.args).toMatchObject({ document: 'a = 12\n3', activeLineIndex: 1 });
     expect(sent!.at - lastKeyAt).toBeGreaterThanOrEqual(295);
     await poll(() => resultCells(page)).toEqual(['12', '3']);
     await sleep(400);
-    expect(await calls(page)).toHaveLength(2);
+    expect(await evaluations(page)).toHaveLength(2);
   });
 
   it('asks again after a move to another line, but not after a move within the line', async () => {
     await page.locator('.cm-content').click();
     await page.keyboard.type('1\n22');
-    await poll(() => calls(page)).toHaveLength(2);
+    await poll(() => evaluations(page)).toHaveLength(2);
 
     await page.keyboard.press('ArrowLeft');
     await sleep(450);
-    expect(await calls(page)).toHaveLength(2);
+    expect(await evaluations(page)).toHaveLength(2);
 
     await page.keyboard.press('ArrowUp');
-    await poll(() => calls(page)).toHaveLength(3);
-    expect((await calls(page))[2]!.args).toMatchObject({ document: '1\n22', activeLineIndex: 0 });
+    await poll(() => evaluations(page)).toHaveLength(3);
+    expect((await evaluations(page))[2]!.args).toMatchObject({
+      document: '1\n22',
+      activeLineIndex: 0,
+    });
   });
 
   it.each([
@@ -90,14 +93,14 @@ describe('evaluation requests', () => {
   ])(
     'drops %s that arrives after the newest answer',
     async (_, olderText, newerText, cells, bannerText) => {
-      await poll(() => calls(page)).toHaveLength(1);
+      await poll(() => evaluations(page)).toHaveLength(1);
       await page.evaluate(() => (window.__fakeHost.hold = true));
       await page.locator('.cm-content').click();
       await page.keyboard.type(olderText);
-      await poll(() => calls(page)).toHaveLength(2);
+      await poll(() => evaluations(page)).toHaveLength(2);
       await page.keyboard.press('Control+A');
       await page.keyboard.type(newerText);
-      await poll(() => calls(page)).toHaveLength(3);
+      await poll(() => evaluations(page)).toHaveLength(3);
 
       const release = (index: number) => page.evaluate((i) => window.__fakeHost.held[i]!(), index);
       await release(1);
