@@ -104,15 +104,6 @@ export function AppShell() {
 
   useColorSchemeWatcher(settings.colorScheme);
 
-  useEffect(() => {
-    persistSession();
-  }, [persistSession, session]);
-
-  useEffect(() => {
-    window.addEventListener('beforeunload', persistSession);
-    return () => window.removeEventListener('beforeunload', persistSession);
-  }, [persistSession]);
-
   // --- Updates and the about box; the application menu calls the first two ---
   const openAboutDialog = useCallback(() => setAboutOpen(true), []);
   // Its only opener is the application menu's About item, which is still to come.
@@ -122,7 +113,8 @@ export function AppShell() {
     () => void checkForUpdates({ beforeInstall: persistSession }),
     [persistSession],
   );
-  // Once, after the first render, with the settings the page started with.
+  // Once, after the first render and before the session is written, with the
+  // settings the page started with.
   const startupCheckDone = useRef(false);
   const checkUpdatesAtStart = settings.checkUpdatesOnStartup;
   useEffect(() => {
@@ -133,6 +125,15 @@ export function AppShell() {
     }
   }, [checkUpdatesAtStart, persistSession]);
   // --- end of updates and the about box ---
+
+  useEffect(() => {
+    persistSession();
+  }, [persistSession, session]);
+
+  useEffect(() => {
+    window.addEventListener('beforeunload', persistSession);
+    return () => window.removeEventListener('beforeunload', persistSession);
+  }, [persistSession]);
 
   const desktopHost = isDesktopHost();
   return (

@@ -73,8 +73,8 @@ describe('the update checks', () => {
       const steps = (await calls(p))
         .map((call) => call.cmd)
         .filter((cmd) => cmd !== 'evaluate_notebook');
-      expect(steps.slice(steps.indexOf('updater|check'))).toEqual([
-        'updater|check',
+      expect(steps.filter((cmd) => cmd === 'updater|check')).toHaveLength(1);
+      expect(steps.slice(steps.indexOf('updater|check') + 1)).toEqual([
         'dialog|ask',
         'session written',
         'updater|download_and_install',
