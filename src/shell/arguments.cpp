@@ -51,6 +51,14 @@ std::int64_t Arguments::integer(std::string_view key, std::int64_t min, std::int
   return number;
 }
 
+std::optional<std::uint64_t> Arguments::optional_channel(std::string_view key) const {
+  const json* found = value(key);
+  if (!found) return std::nullopt;
+  const auto id = found->is_object() ? found->find("__channel__") : found->end();
+  if (id == found->end() || !id->is_number_unsigned()) reject(key, "expected a channel");
+  return id->get<std::uint64_t>();
+}
+
 Arguments Arguments::object(std::string_view key) const {
   const json& found = given(key, "expected an object");
   if (!found.is_object()) reject(key, "expected an object");

@@ -45,6 +45,9 @@ class Arguments {
   // The value under `key` as it is, for values of a service's own kind;
   // null when not given.
   const nlohmann::json* value(std::string_view key) const;
+  // The id of the page's message channel under `key` ({"__channel__": ID});
+  // none when not given.
+  std::optional<std::uint64_t> optional_channel(std::string_view key) const;
 
   // Refuses the call for the value under `key`.
   [[noreturn]] void reject(std::string_view key, std::string_view reason) const;

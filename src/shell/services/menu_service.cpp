@@ -183,11 +183,7 @@ void MenuService::create(const CommandCall& call, const Reply& reply) {
       if (!record->accelerator) options.reject("accelerator", "cannot read `" + *accelerator + "`");
     }
     record->enabled = options.boolean("enabled", true);
-    if (const json* handler = args.value("handler")) {
-      const auto channel = handler->is_object() ? handler->find("__channel__") : handler->end();
-      if (channel == handler->end() || !channel->is_number_unsigned()) args.reject("handler", "expected a channel");
-      record->channel = channel->get<std::uint64_t>();
-    }
+    record->channel = args.optional_channel("handler");
   } else if (*kind == MenuKind::predefined) {
     const json* item = options.value("item");
     const auto info = item && item->is_string()

@@ -1,8 +1,7 @@
 #pragma once
 
 // The services registered at start-up, in this order: file access, dialogs,
-// the opener, the process and the updater (whose commands are still to come:
-// until then they end as "not found").
+// the opener, the process and the updater.
 
 #include <memory>
 
