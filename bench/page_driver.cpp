@@ -1,6 +1,7 @@
 #include "page_driver.h"
 
 #include "lib/startup.h"
+#include "startup_update_check.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,6 +121,7 @@ std::string use_private_data_home(const char* prefix) {
 
 void run_with_page(const std::function<void(GtkWindow* window, WebKitWebView* view)>& body) {
   quorvell::shell::ShellObserver observer{[&](GtkWindow* window, WebKitWebView* view) {
+    quorvell::testing::switch_off_startup_update_check(view);
     body(window, view);
     // Closed from inside the event loop that is about to start.
     g_idle_add(

@@ -1,7 +1,9 @@
 // Figures of the update client against a loopback HTTPS server: the check's
-// round trip (and how much of it the connection set-up takes), verifying a
-// 20 MB package, and peak memory while downloading one. Prints figures only.
+// round trip (and how much of it the connection set-up takes), the same
+// check through the updater service, verifying a 20 MB package, and peak
+// memory while downloading one. Prints figures only.
 #include <curl/curl.h>
+#include <glib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "https_server.h"
+#include "shell/application_context.h"
+#include "shell/services/updater_service.h"
 #include "signing.h"
 #include "update/client.h"
 #include "update/minisign.h"
@@ -90,6 +94,27 @@ int main() {
   std::printf("  of which connection and TLS handshake      %8.2f ms\n", median_ms(setups));
   std::printf("  round trip once connected                  %8.2f ms   goal <= 50 ms\n",
               median_ms(checks) - median_ms(setups));
+
+  // The same check as the page makes it: the service runs it on a worker
+  // thread and answers through the main loop.
+  setenv("SSL_CERT_FILE", test_trust.ca_file.c_str(), 1);
+  quorvell::shell::ApplicationContext context;
+  context.updater.endpoints = {server.url("/files/latest.json")};
+  context.updater.pubkey = key.public_key();
+  context.package.version = *SemanticVersion::parse("0.2.3");
+  quorvell::shell::UpdaterService service;
+  if (!service.setup(context)) return 1;
+  std::vector<double> service_checks;
+  for (int i = 0; i < runs; ++i) {
+    service_checks.push_back(time_ms([&] {
+      bool answered = false;
+      const quorvell::shell::Reply reply([&](bool, std::string) { answered = true; });
+      service.handle("check", {"updater|check", "{}", "main"}, reply);
+      while (!answered) g_main_context_iteration(nullptr, TRUE);
+    }));
+  }
+  std::printf("check through the updater service            %8.2f ms (median of %d)\n", median_ms(service_checks),
+              runs);
 
   // Verification.
   const std::string package = package_bytes();

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "lib/startup.h"
+#include "startup_update_check.h"
 
 namespace quorvell::testing {
 
@@ -58,25 +59,6 @@ std::string RunningApp::call(const std::string& body) const {
   if (!spin_until([&] { return outcome->done; })) return "timeout";
   return outcome->text;
 }
-
-namespace {
-
-// The page's start-up update check would ask the real update server and
-// report its outcome in a box that takes the keyboard: the tests' pages start
-// with it switched off, unless a test stored settings of its own. Added
-// before the event loop runs, so it is in place for the first document.
-void switch_off_startup_update_check(WebKitWebView* view) {
-  constexpr const char* script = R"JS(
-    if (localStorage.getItem('quorvell.appSettings.v1') === null) {
-      localStorage.setItem('quorvell.appSettings.v1', JSON.stringify({ checkUpdatesOnStartup: false }));
-    })JS";
-  WebKitUserScript* settings = webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), settings);
-  webkit_user_script_unref(settings);
-}
-
-}  // namespace
 
 void with_running_app(const std::function<void(RunningApp&)>& body) {
   shell::ShellObserver observer{[&](GtkWindow* window, WebKitWebView* view) {
