@@ -102,7 +102,7 @@ declare global {
       /** Every popup menu shown, its entries as made; a popup answers at once. */
       popups: FakeMenuEntry[][];
       /** Chooses an item of the last popup by id, as the shell reports a choice. */
-      choose(id: string): void;
+      choose(id: string | null): void;
       /** Handles given back through "resources|close". */
       released: number[];
       /** Answers for other service commands, by command; unlisted ones answer null. */
