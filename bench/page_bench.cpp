@@ -7,9 +7,9 @@
 //    MutationObserver stamps.
 // 2. Typing: a key pressed in a 10,000-line notebook (real X key events
 //    through XTest), keydown until the animation frame after the editor's DOM
-//    changed, which comes after the session (every tab's text) has been
-//    written. With two more 10,000-line notebooks open, and alone as the
-//    yardstick.
+//    changed, and until the session (every tab's text) has been written,
+//    which the page does after that frame. With two more 10,000-line
+//    notebooks open, and alone as the yardstick.
 // 3. Switching: a click on another 10,000-line tab until its results are
 //    painted (the animation frame after they are there): the first showing,
 //    whose results come with the engine's answer, and a return to a tab shown
@@ -128,19 +128,33 @@ void focus_editor_end(GtkWindow* window, WebKitWebView* view) {
 }
 
 // Keydown until the animation frame after the editor's DOM changed
-// ("frame"), and until the work the key started is done ("work": a task
-// queued when the DOM changed runs only after that task's microtasks, where
-// the editor, the tabs and the session write run).
+// ("frame"), and until the session that holds the change has been stored
+// ("written": the page writes it in a task after that frame).
 constexpr const char* arm_keystroke_js = R"JS(
+  if (!window.__benchWrites) {
+    window.__benchWrites = true;
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (name, value) {
+      setItem.call(this, name, value);
+      if (name === key) window.__onSessionWrite?.(performance.now());
+    };
+  }
   window.__keystroke = new Promise((resolve) => {
     const content = document.querySelector('.cm-content');
-    let keyAt = 0, workDone = 0;
+    let keyAt = 0;
+    const written = new Promise((done) => {
+      window.__onSessionWrite = (at) => {
+        if (!keyAt) return;
+        window.__onSessionWrite = null;
+        done(at - keyAt);
+      };
+    });
     const observer = new MutationObserver(() => {
       observer.disconnect();
-      const channel = new MessageChannel();
-      channel.port1.onmessage = () => (workDone = performance.now());
-      channel.port2.postMessage(null);
-      requestAnimationFrame(() => resolve({ frame: performance.now() - keyAt, work: (workDone || performance.now()) - keyAt }));
+      requestAnimationFrame(() => {
+        const frame = performance.now() - keyAt;
+        written.then((ms) => resolve({ frame, written: ms }));
+      });
     });
     window.addEventListener('keydown', () => {
       keyAt = performance.now();
@@ -150,7 +164,7 @@ constexpr const char* arm_keystroke_js = R"JS(
   return true;)JS";
 
 struct Keystrokes {
-  std::vector<double> frame, work;
+  std::vector<double> frame, written;
 };
 
 // Keystrokes at the end of the shown notebook: a digit, then its deletion, by turns.
@@ -158,7 +172,9 @@ Keystrokes measure_typing(GtkWindow* window, WebKitWebView* view) {
   focus_editor_end(window, view);
   Keystrokes times;
   for (int run = 0; run < key_runs; ++run) {
-    if (page_failed(call_page(view, arm_keystroke_js), "keystroke")) break;
+    if (page_failed(call_page(view, arm_keystroke_js, PageArguments().text("key", session_key).done()), "keystroke")) {
+      break;
+    }
     xdotool({"key", run % 2 ? "BackSpace" : "7"});
     const json ms = call_page(view, "return await window.__keystroke", nullptr, 10000);
     if (!ms.is_object() || !ms.contains("frame")) {
@@ -167,7 +183,7 @@ Keystrokes measure_typing(GtkWindow* window, WebKitWebView* view) {
     }
     if (run > 0) {
       times.frame.push_back(ms["frame"].get<double>());
-      times.work.push_back(ms["work"].get<double>());
+      times.written.push_back(ms["written"].get<double>());
     }
   }
   return times;
@@ -298,10 +314,10 @@ void print_report(const Results& r) {
   print_row("keystroke -> next frame, 10,000 lines, 3 such tabs (" + std::to_string(r.typing_three_tabs.frame.size()) +
                 ")",
             figures_of(r.typing_three_tabs.frame), "ms", "<= 16 ms", 16);
-  print_row("  keystroke -> its work done", figures_of(r.typing_three_tabs.work), "ms");
+  print_row("  keystroke -> session written", figures_of(r.typing_three_tabs.written), "ms");
   print_row("keystroke -> next frame, 10,000 lines, no other tab", figures_of(r.typing_one_tab.frame), "ms", "<= 16 ms",
             16);
-  print_row("  keystroke -> its work done", figures_of(r.typing_one_tab.work), "ms");
+  print_row("  keystroke -> session written", figures_of(r.typing_one_tab.written), "ms");
   print_row("whole session, 3 tabs, none encoded yet: JSON.stringify", figures_of(r.write_stringify), "ms");
   print_row("whole session, 3 tabs: localStorage.setItem", figures_of(r.write_set_item), "ms");
   print_row("switch to a 10,000-line tab, first showing (" + std::to_string(r.switch_first.size()) + ")",

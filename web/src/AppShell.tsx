@@ -28,7 +28,7 @@ export const filePathNoticeMs = 6000;
 export function AppShell() {
   const paneRef = useRef<NotebookPaneHandle>(null);
   const [session, tabs] = useTabSession(paneRef);
-  const { persistSession } = tabs;
+  const { persistSession, persistSessionAfterPaint, flushSessionWrite } = tabs;
   const [settings, setSettings] = useState(loadAppSettings);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [helpOpen, setHelpOpen] = useState(false);
@@ -126,14 +126,23 @@ export function AppShell() {
   }, [checkUpdatesAtStart, persistSession]);
   // --- end of updates and the about box ---
 
+  // Every change is written, right after its frame is painted.
   useEffect(() => {
-    persistSession();
-  }, [persistSession, session]);
+    persistSessionAfterPaint();
+  }, [persistSessionAfterPaint, session]);
 
+  // A page that goes out of sight may paint no more frames: what waits is written then.
   useEffect(() => {
+    const flushWhenHidden = () => {
+      if (document.visibilityState === 'hidden') flushSessionWrite();
+    };
     window.addEventListener('beforeunload', persistSession);
-    return () => window.removeEventListener('beforeunload', persistSession);
-  }, [persistSession]);
+    document.addEventListener('visibilitychange', flushWhenHidden);
+    return () => {
+      window.removeEventListener('beforeunload', persistSession);
+      document.removeEventListener('visibilitychange', flushWhenHidden);
+    };
+  }, [persistSession, flushSessionWrite]);
 
   const desktopHost = isDesktopHost();
   return (

@@ -1,6 +1,7 @@
 // Writes the session and deals with a write that fails (storage full or
 // switched off): the page goes on working, and the user hears of it once,
-// until a later write succeeds again.
+// until a later write succeeds again. The write after a change waits for the
+// change to be painted.
 
 import { isDesktopHost } from '../host/ipc';
 import { loadDialog } from '../host/services';
@@ -41,5 +42,40 @@ export function createSessionWriter(
       told = true;
       report(sessionNotSavedMessage(error));
     }
+  };
+}
+
+export interface PaintedWrite {
+  /** Writes once the frame being prepared is painted; calls until then share that write. */
+  schedule: () => void;
+  /** Writes now what is waiting, if anything. */
+  flush: () => void;
+}
+
+/**
+ * Keeps a keystroke's frame from waiting for the whole session to be
+ * encoded and stored: the write runs in a task after the next frame, and it
+ * reads the latest state then, so nothing is lost by sharing it. A hidden
+ * page may paint no frame at all: it writes at once.
+ */
+export function afterPaint(write: () => void): PaintedWrite {
+  let waiting = false;
+  const flush = () => {
+    if (!waiting) return;
+    waiting = false;
+    write();
+  };
+  return {
+    schedule: () => {
+      if (document.visibilityState === 'hidden') {
+        waiting = true;
+        flush();
+        return;
+      }
+      if (waiting) return;
+      waiting = true;
+      requestAnimationFrame(() => setTimeout(flush, 0));
+    },
+    flush,
   };
 }

@@ -7,7 +7,7 @@ import { type RefObject, useLayoutEffect, useRef, useState } from 'react';
 import type { NotebookPaneHandle } from '../editor/NotebookPane';
 import { confirmCloseUnsaved } from './confirmCloseUnsaved';
 import { type AppSession, initialNotebookText, loadSession } from './session';
-import { createSessionWriter } from './sessionWriter';
+import { afterPaint, createSessionWriter } from './sessionWriter';
 import * as ops from './tabOperations';
 
 /** The operations on the tabs; the same object for the life of the page. */
@@ -25,6 +25,10 @@ export interface TabOperations {
   handleDocumentChange: (text: string) => void;
   sessionSnapshot: () => AppSession;
   persistSession: () => void;
+  /** `persistSession` once the change just made is painted. */
+  persistSessionAfterPaint: () => void;
+  /** Runs the write that `persistSessionAfterPaint` left waiting, if any. */
+  flushSessionWrite: () => void;
 }
 
 export function useTabSession(
@@ -55,6 +59,8 @@ export function useTabSession(
       setSession(next);
     };
     const sessionSnapshot = () => ops.sessionSnapshot(latest.current, liveText());
+    const persistSession = () => writeSession(sessionSnapshot());
+    const painted = afterPaint(persistSession);
     return {
       tabInEditor,
       selectTab: (id: string) => update((s) => ops.selectTab(s, id, liveText())),
@@ -84,7 +90,9 @@ export function useTabSession(
       insertDuplicateTab: (id: string) => update((s) => ops.insertDuplicateTab(s, id, liveText())),
       handleDocumentChange: (text: string) => update((s) => ops.documentChanged(s, text)),
       sessionSnapshot,
-      persistSession: () => writeSession(sessionSnapshot()),
+      persistSession,
+      persistSessionAfterPaint: painted.schedule,
+      flushSessionWrite: painted.flush,
     };
   });
 

@@ -151,7 +151,11 @@ describe('the tab strip', () => {
     }
     // " 1x" reads as 1: the second tab moves before the first.
     await poll(() => titles(page)).toEqual(['two', 'one', 'three']);
-    expect((await stored(page))!.tabs.map((t) => t.title)).toEqual(['two', 'one', 'three']);
+    await poll(async () => (await stored(page))?.tabs.map((t) => t.title)).toEqual([
+      'two',
+      'one',
+      'three',
+    ]);
   });
 
   it('offers the page-drawn new-tab menu only on a context click, with Reopen closed disabled while none is kept', async () => {
@@ -247,7 +251,7 @@ describe('closing a tab with unsaved changes', () => {
     ]);
     await poll(() => titles(page)).toEqual(left);
     expect(await shownTitle(page)).toBe('two');
-    expect((await stored(page))!.closedTabs).toHaveLength(answer ? 1 : 0);
+    await poll(async () => (await stored(page))?.closedTabs.length).toBe(answer ? 1 : 0);
   });
 
   it('asks nothing for a clean tab', async () => {
@@ -320,6 +324,8 @@ describe('the saved session', () => {
 
   it('is written after every change, whole, with the shown text', async () => {
     await write(page, '1 + 1');
+    // Written once the change is painted.
+    await poll(async () => (await stored(page))?.tabs[0]?.content).toBe('1 + 1');
     const session = (await stored(page))!;
     expect(session.tabs).toEqual([
       { id: session.activeTabId, title: '1 + 1', content: '1 + 1', baseline: '' },
@@ -362,7 +368,10 @@ describe('the saved session', () => {
 
     await refuse(false);
     await write(page, 'third');
-    expect((await stored(page))!.tabs.map((t) => t.title)).toEqual(['second', 'third']);
+    await poll(async () => (await stored(page))?.tabs.map((t) => t.title)).toEqual([
+      'second',
+      'third',
+    ]);
     await refuse(true);
     await write(page, 'fourth');
     await poll(messages).toHaveLength(2);
@@ -377,12 +386,21 @@ describe('the saved session', () => {
     plain.on('console', onConsole);
     onTestFinished(() => void plain.off('console', onConsole));
     await plain.evaluate(() => {
-      Storage.prototype.setItem = () => {
+      const refused = window as unknown as { __refused: string[] };
+      refused.__refused = [];
+      Storage.prototype.setItem = (_key: string, value: string) => {
+        refused.__refused.push(value);
         throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
       };
     });
     await write(plain, 'first');
     await write(plain, 'second');
+    // Both changes were tried: the second, refused too, is not told again.
+    await poll(() =>
+      plain.evaluate(() =>
+        (window as unknown as { __refused: string[] }).__refused.some((v) => v.includes('second')),
+      ),
+    ).toBe(true);
     expect(errors.filter((text) => text.startsWith('Session not saved'))).toHaveLength(1);
   });
 });
@@ -429,7 +447,6 @@ describe('undo', () => {
     // The untouched tab kept what undo left it; the session holds each tab's own text.
     await alpha.click();
     await poll(() => editorText(page)).toBe('');
-    const contents = (await stored(page))!.tabs.map((t) => t.content);
-    expect(contents).toEqual(['', '']);
+    await poll(async () => (await stored(page))?.tabs.map((t) => t.content)).toEqual(['', '']);
   });
 });
