@@ -222,13 +222,30 @@ describe('scrolling into view sideways', () => {
     for (const key of keys) await p.keyboard.press(key);
   };
 
-  /** Scrolls the strip to one end, as the user would, and waits for the text to follow. */
+  /**
+   * Scrolls the strip to one end, as the user would, and waits for the text
+   * to follow. The text's own scroll (the paste's) reaches the strip with the
+   * next frame's scroll events and may undo a strip scroll made before them:
+   * each try waits for the frame after the strip's own scroll event, and the
+   * strip is scrolled again until the text has followed.
+   */
   const scrollStrip = async (p: Page, end: 'left' | 'right') => {
-    await p.evaluate((to) => {
-      const strip = document.querySelector<HTMLElement>('.notebookPaneHScroll')!;
-      strip.scrollLeft = to === 'left' ? 0 : strip.scrollWidth;
-    }, end);
-    await poll(async () => (await scrollLeft(p)) > 0).toBe(end === 'right');
+    const followed = () =>
+      p.evaluate(async (to) => {
+        const strip = document.querySelector<HTMLElement>('.notebookPaneHScroll')!;
+        const scroller = document.querySelector<HTMLElement>('.cm-scroller')!;
+        const target = to === 'left' ? 0 : strip.scrollWidth - strip.clientWidth;
+        if (Math.abs(strip.scrollLeft - target) >= 1) {
+          const scrolled = new Promise((resolve) =>
+            strip.addEventListener('scroll', resolve, { once: true }),
+          );
+          strip.scrollLeft = target;
+          await scrolled;
+        }
+        await new Promise(requestAnimationFrame);
+        return scroller.scrollLeft > 0;
+      }, end);
+    await poll(followed).toBe(end === 'right');
   };
 
   // Each case starts with the text scrolled away from where the action ends.
