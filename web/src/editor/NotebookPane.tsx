@@ -13,6 +13,7 @@ import {
   type ViewUpdate,
 } from '@codemirror/view';
 import { evaluateNotebook } from '../host/evaluateNotebook';
+import { caretBlink } from './caretBlink';
 import {
   createEvaluationCycle,
   cursorLineIndexOf,
@@ -99,6 +100,7 @@ function notebookExtensions(
   return [
     EditorState.allowMultipleSelections.of(true),
     drawSelection(),
+    caretBlink,
     history(),
     notebookLanguage,
     lineNumbers(),

@@ -9,7 +9,10 @@ import type { HostBridge } from './ipc';
 // tests/notebook/transport_test.cpp).
 const fixture = (
   JSON.parse(
-    readFileSync(new URL('../../../tests/notebook/transport_fixtures.json', import.meta.url), 'utf8'),
+    readFileSync(
+      new URL('../../../tests/notebook/transport_fixtures.json', import.meta.url),
+      'utf8',
+    ),
   ) as { name: string; reply: NotebookEvaluationDto; transport: unknown }[]
 ).find(({ name }) => name === 'names in blocks')!;
 
