@@ -31,9 +31,9 @@ VariableMap variables() {
   using notebook::types::CurrencyUnit;
   using notebook::types::EvaluationValue;
   VariableMap map;
-  map.emplace("rent", EvaluationValue::quantity(Decimal::from_integer(1450), CurrencyUnit::Euro));
-  map.emplace("utilities", EvaluationValue::quantity(Decimal::from_integer(210), CurrencyUnit::Euro));
-  map.emplace("total", EvaluationValue::quantity(*Decimal::parse("86.40"), CurrencyUnit::Dollar));
+  map.insert_or_assign("rent", EvaluationValue::quantity(Decimal::from_integer(1450), CurrencyUnit::Euro));
+  map.insert_or_assign("utilities", EvaluationValue::quantity(Decimal::from_integer(210), CurrencyUnit::Euro));
+  map.insert_or_assign("total", EvaluationValue::quantity(*Decimal::parse("86.40"), CurrencyUnit::Dollar));
   return map;
 }
 

@@ -6,7 +6,11 @@ namespace quorvell {
 
 bool dispatch_command(const shell::CommandCall& call, const shell::Reply& reply) {
   if (call.name != evaluate_notebook_command_name) return false;
-  std::expected<std::string, std::string> body = evaluate_notebook_command(call.arguments_json);
+  // The page's editor asks for the transport form; the command itself,
+  // called plainly, answers with its reply.
+  std::expected<std::string, std::string> body = call.transport_form
+                                                     ? evaluate_notebook_transport(call.arguments_json)
+                                                     : evaluate_notebook_command(call.arguments_json);
   if (body) {
     reply.succeed(std::move(*body));
   } else {

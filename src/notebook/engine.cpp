@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory_resource>
 
 #include "notebook/comment.h"
 #include "notebook/evaluator.h"
@@ -190,7 +189,7 @@ class Evaluation {
       return false;
     }
     line.kind = LineKind::Assignment;
-    const bool new_name = variables_.insert_or_assign(statement->name, *value).second;
+    const bool new_name = variables_.insert_or_assign(statement->name, *value);
     line.assigned_name = std::move(statement->name);
     return new_name;
   }
@@ -202,11 +201,7 @@ class Evaluation {
   }
 
   const NotebookResultFormat& format_;
-  // The names live as long as the pass and are never removed: their nodes
-  // come from one growing arena, dropped whole at the end, instead of one
-  // allocation and one free each.
-  std::pmr::monotonic_buffer_resource arena_;
-  evaluator::VariableMap variables_{&arena_};
+  evaluator::VariableMap variables_;
   RunningContext context_;
   const evaluator::ExpressionEvaluator evaluator_{variables_, &context_};
 };

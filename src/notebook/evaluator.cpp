@@ -236,7 +236,7 @@ EvaluationResult ExpressionEvaluator::lookup(std::string_view name) const {
   if (context_) {
     if (std::optional<EvaluationResult> value = context_->find(name)) return *value;
   }
-  if (const auto found = variables_.find(name); found != variables_.end()) return found->second;
+  if (const EvaluationValue* found = variables_.find(name)) return *found;
   if (std::optional<EvaluationValue> constant = builtins::constant_value(name)) return *constant;
   return std::unexpected(EvaluationError::unknown_variable(name));
 }

@@ -8,11 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <memory_resource>
-#include <unordered_map>
 #include <vector>
 
 #include "notebook/types.h"
+#include "notebook/variable_map.h"
 
 namespace notebook::evaluator {
 
@@ -20,15 +19,6 @@ using types::EvaluationResult;
 using types::EvaluationValue;
 using types::Expression;
 using types::Unit;
-
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-
-// The names an expression can see; looked up by exact text. Its memory
-// resource is the owner's choice (the engine's pass uses an arena).
-using VariableMap = std::pmr::unordered_map<std::string, EvaluationValue, NameHash, std::equal_to<>>;
 
 // Values of one line that hide user variables of the same name (the
 // notebook's `prev`, `sum` and `average`).

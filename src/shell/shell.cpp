@@ -82,6 +82,10 @@ struct RunningShell final : ShellRuntime {
   FileScope files;
   GtkBox* box = nullptr;  // the window's, as long as the window is
   int exit_code = 0;
+  // Whether the page finished a load since the shell last reloaded it after
+  // its process ended: a page whose process dies while it loads is not
+  // reloaded again and again.
+  bool loaded_since_recovery = true;
 };
 
 std::string data_directory(const char* base, const std::string& identifier) {
@@ -141,7 +145,8 @@ gboolean user_message_received(WebKitWebView* view, WebKitUserMessage* message, 
         shared_length = envelope.size();
         envelope.clear();
       } else {
-        envelope = reply_envelope(false, json_string("the reply could not be handed over to the page"));
+        envelope = reply_envelope(false, json_string(answered.region < 0 ? page_bridge::no_region_failure
+                                                                         : page_bridge::hand_over_failure));
       }
     }
     GVariant* inline_bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, envelope.data(), envelope.size(), 1);
@@ -154,18 +159,43 @@ gboolean user_message_received(WebKitWebView* view, WebKitUserMessage* message, 
     reply.fail("the call must be a text");
     return TRUE;
   }
+  gboolean transport_form = FALSE;
+  g_autoptr(GVariant) call_text = nullptr;
+  g_variant_get(parameters, "(b@ay)", &transport_form, &call_text);
   gsize size = 0;
-  const auto* text = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
+  const auto* text = static_cast<const char*>(g_variant_get_fixed_array(call_text, &size, 1));
   std::optional<CommandCall> call = parse_call_message(std::string_view(text, size), shell.window_label);
   if (!call) {
     reply.fail("the call has no command name");
     return TRUE;
   }
+  call->transport_form = transport_form;
   // The page is the app's own content only while the view shows the app origin.
   const char* page_uri = webkit_web_view_get_uri(view);
   const bool local_content = page_uri && is_app_uri(page_uri);
   shell.router.route(*call, local_content, reply);
   return TRUE;
+}
+
+// The page's process ended (it crashed, ran out of memory or was ended from
+// outside): the page comes back instead of a blank window, and its session
+// with it, which lives in local storage. The shell's own ending of it, when
+// it closes, is left alone.
+void reload_page(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  auto& shell = *static_cast<RunningShell*>(data);
+  if (!shell.loaded_since_recovery) {
+    g_printerr("quorvell: the page's process ended again while the page loaded; not reloading it\n");
+    return;
+  }
+  g_printerr("quorvell: the page's process %s; reloading the page\n",
+             reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "went over its memory limit" : "ended");
+  shell.loaded_since_recovery = false;
+  webkit_web_view_reload(view);
+}
+
+void page_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<RunningShell*>(data)->loaded_since_recovery = true;
 }
 
 void add_page_script(WebKitUserContentManager* manager, const std::string& source) {
@@ -243,6 +273,8 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_web_view), nullptr);
   g_signal_connect(view, "user-message-received", G_CALLBACK(user_message_received), &shell);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_page), &shell);
+  g_signal_connect(view, "load-changed", G_CALLBACK(page_load_changed), &shell);
   return owned;
 }
 

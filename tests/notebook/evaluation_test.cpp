@@ -440,6 +440,25 @@ TEST(Evaluation, LongFlatChains) {
 // ---------------------------------------------------------------------------
 // Built-ins called directly
 
+// The flat table across several growths: every name found with its last
+// value, a reassignment is not new, and names that differ only slightly (the
+// same hash bucket often) stay apart.
+TEST(VariableMapTable, KeepsEveryNameAcrossGrowth) {
+  VariableMap map;
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(map.insert_or_assign("item" + std::to_string(i), num(std::to_string(i))));
+  EXPECT_FALSE(map.insert_or_assign("item42", num("-1")));
+  EXPECT_TRUE(map.insert_or_assign("", num("7")));
+  EXPECT_EQ(map.size(), 5001u);
+  for (int i = 0; i < 5000; ++i) {
+    const EvaluationValue* value = map.find("item" + std::to_string(i));
+    ASSERT_NE(value, nullptr) << i;
+    EXPECT_EQ(describe(*value), i == 42 ? "number -1" : "number " + std::to_string(i));
+  }
+  EXPECT_EQ(describe(*map.find("")), "number 7");
+  for (const char* absent : {"item", "item5000", "Item1", "item01"}) EXPECT_EQ(map.find(absent), nullptr) << absent;
+  EXPECT_EQ(VariableMap().find("x"), nullptr);
+}
+
 TEST(Builtins, ConstantsAreExactNames) {
   const std::optional<EvaluationValue> pi = builtins::constant_value("pi");
   ASSERT_TRUE(pi.has_value());

@@ -11,6 +11,7 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,28 +22,33 @@
 namespace quorvell::shell {
 namespace {
 
-// Called with the native `send(text, resolve, reject)`; defines the page's
-// marker and invoke function. Every argument goes over as JSON text, which
-// also keeps object key order. A lone surrogate (half of a pair cut by an
-// edit) would make the text JSON no reader accepts: it goes over as U+FFFD.
+// Called with the native `send(text, transportForm, resolve, reject)`;
+// defines the page's marker and its invoke functions. Every argument goes
+// over as JSON text, which also keeps object key order. A lone surrogate
+// (half of a pair cut by an edit) would make the text JSON no reader
+// accepts: it goes over as U+FFFD. `invokeTransport` asks for the reply in
+// the command's transport form, where it has one (evaluate_notebook's is
+// linear in the notebook; the page's host layer decodes it).
 constexpr char bridge_script[] = R"JS((send) => {
   const wellFormed = (key, value) => (typeof value === "string" ? value.toWellFormed() : value);
   const channels = new Map();
   let nextChannel = 1;
+  const call = (cmd, args, transportForm) => {
+    let text;
+    try {
+      text = String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args, wellFormed);
+    } catch (error) {
+      return Promise.reject(String(error));
+    }
+    return new Promise((resolve, reject) => send(text, transportForm, resolve, reject)).then((reply) => {
+      const envelope = JSON.parse(reply);
+      if (envelope.ok) return envelope.value;
+      throw envelope.error;
+    });
+  };
   const ipc = Object.freeze({
-    invoke(cmd, args) {
-      let text;
-      try {
-        text = String(cmd) + "\n" + JSON.stringify(args === undefined ? {} : args, wellFormed);
-      } catch (error) {
-        return Promise.reject(String(error));
-      }
-      return new Promise((resolve, reject) => send(text, resolve, reject)).then((reply) => {
-        const envelope = JSON.parse(reply);
-        if (envelope.ok) return envelope.value;
-        throw envelope.error;
-      });
-    },
+    invoke: (cmd, args) => call(cmd, args, false),
+    invokeTransport: (cmd, args) => call(cmd, args, true),
     channel(callback) {
       const id = nextChannel++;
       channels.set(id, callback);
@@ -58,10 +64,13 @@ constexpr char bridge_script[] = R"JS((send) => {
   Object.defineProperty(window, "__QUORVELL_HOST__", readOnly(true));
 })JS";
 
-// The process's reply regions; one per call in flight, kept for reuse.
+// The process's reply regions: a few, each kept for reuse by later calls, so
+// that its pages are filled once. A call finds none free only in a burst;
+// it then goes without, and only a large reply to it fails.
 class RegionPool {
  public:
-  // The index of a free region, or none when the system gives no new one.
+  // The index of a free region, or none when all are taken or the system
+  // gives no new one.
   std::optional<std::size_t> acquire() {
     for (std::size_t i = 0; i < regions_.size(); ++i) {
       if (!regions_[i].busy) {
@@ -69,6 +78,7 @@ class RegionPool {
         return i;
       }
     }
+    if (regions_.size() == page_bridge::region_pool_size) return std::nullopt;
     const int fd = create_reply_region();
     if (fd < 0) return std::nullopt;
     regions_.push_back({fd, true});
@@ -159,11 +169,12 @@ void reply_arrived(GObject* source, GAsyncResult* result, gpointer data) {
   g_bytes_unref(envelope);
 }
 
-void send_call(JSCValue* text, JSCValue* resolve, JSCValue* reject, gpointer data) {
+void send_call(JSCValue* text, gboolean transport_form, JSCValue* resolve, JSCValue* reject, gpointer data) {
   auto* page = static_cast<WebKitWebPage*>(data);
   auto call = std::make_unique<PendingCall>(resolve, reject, regions().acquire());
   GBytes* bytes = jsc_value_to_string_as_bytes(text);
-  GVariant* parameters = g_variant_new_from_bytes(G_VARIANT_TYPE(page_bridge::invoke_parameters), bytes, TRUE);
+  GVariant* parameters = g_variant_new("(b@ay)", transport_form,
+                                       g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE));
   g_bytes_unref(bytes);
   GUnixFDList* fds = g_unix_fd_list_new();
   if (call->region) g_unix_fd_list_append(fds, regions().fd(*call->region), nullptr);
@@ -177,8 +188,8 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   if (!webkit_frame_is_main_frame(frame) || !uri || !is_app_uri(uri)) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* install = jsc_context_evaluate(context, bridge_script, -1);
-  JSCValue* send = jsc_value_new_function(context, nullptr, G_CALLBACK(send_call), page, nullptr, G_TYPE_NONE, 3,
-                                          JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  JSCValue* send = jsc_value_new_function(context, nullptr, G_CALLBACK(send_call), page, nullptr, G_TYPE_NONE, 4,
+                                          JSC_TYPE_VALUE, G_TYPE_BOOLEAN, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   g_object_unref(jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE));
   g_object_unref(send);
   g_object_unref(install);

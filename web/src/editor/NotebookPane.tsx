@@ -12,11 +12,11 @@ import {
   lineNumbers,
   type ViewUpdate,
 } from '@codemirror/view';
-import { invoke } from '../host/ipc';
+import { evaluateNotebook } from '../host/evaluateNotebook';
+import { caretBlink } from './caretBlink';
 import {
   createEvaluationCycle,
   cursorLineIndexOf,
-  evaluateNotebookCommand,
   evaluationArgs,
   updateTrigger,
   type EvaluationArgs,
@@ -100,6 +100,7 @@ function notebookExtensions(
   return [
     EditorState.allowMultipleSelections.of(true),
     drawSelection(),
+    caretBlink,
     history(),
     notebookLanguage,
     lineNumbers(),
@@ -146,7 +147,7 @@ export function NotebookPane(props: NotebookPaneProps) {
   // (or to an earlier one in a remount) can never be applied to a newer one.
   const [cycle] = useState<NotebookCycle>(() =>
     createEvaluationCycle<EditorView, EvaluationArgs, NotebookEvaluationDto>({
-      send: (args) => invoke<NotebookEvaluationDto>(evaluateNotebookCommand, args),
+      send: evaluateNotebook,
       argsFor: (view) => evaluationArgs(view.state, latest.current.resultFormat),
       applied: (view, reply, error) => {
         latest.current.onEvaluation(reply, error);
