@@ -5,19 +5,22 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
-#include <filesystem>
 
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
 #include "shell/child_processes.h"
+#include "shell/content_policy.h"
+#include "shell/extension_directory.h"
 #include "shell/file_scope.h"
 #include "shell/glib_owner.h"
 #include "shell/page_bridge_protocol.h"
+#include "shell/private_directory.h"
 #include "shell/reply_region.h"
 #include "shell/shell_runtime.h"
 #include "shell/services/app_service.h"
 #include "shell/services/image_service.h"
 #include "shell/services/menu_service.h"
+#include "shell/web_process_sandbox.h"
 
 namespace quorvell::shell {
 
@@ -218,23 +221,29 @@ Owned<GtkWindow, g_object_unref> create_window(const WindowConfig& config) {
 
 // The view keeps its web context, and the context its own table of the
 // embedded files; the reference returned is the shell's own.
-Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell) {
+Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const std::string& style_nonce) {
   const Identity& identity = shell.context.identity;
   const std::string data_dir = data_directory(g_get_user_data_dir(), identity.identifier);
   const std::string cache_dir = data_directory(g_get_user_cache_dir(), identity.identifier);
+  make_private_directory(data_dir);
+  make_private_directory(cache_dir);
   g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   g_autoptr(WebKitWebContext) web_context = webkit_web_context_new_with_website_data_manager(data);
   register_asset_scheme(web_context, *shell.context.assets);
   webkit_web_context_set_web_extensions_directory(web_context, QUORVELL_WEB_EXTENSIONS_DIR);
+  confine_web_processes(web_context, QUORVELL_WEB_EXTENSIONS_DIR);
 
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   for (const std::unique_ptr<Service>& service : shell.services) {
     if (std::string script = service->page_script(); !script.empty()) add_page_script(content, script);
   }
+  add_page_script(content, style_nonce_script(style_nonce));
+  const std::string policy = content_security_policy(style_nonce);
 
   Owned<WebKitWebView, g_object_unref> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr))));
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
+                   "default-content-security-policy", policy.c_str(), nullptr))));
   WebKitWebView* view = owned.get();
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -252,10 +261,12 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
   if (context.windows.empty()) return std::unexpected(std::string("the application context has no window"));
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
   // Without its page-side bridge the page could call nothing.
-  const std::filesystem::path bridge = std::filesystem::path(QUORVELL_WEB_EXTENSIONS_DIR) / page_bridge::module_file;
-  if (std::error_code error; !std::filesystem::is_regular_file(bridge, error)) {
-    return std::unexpected("the page bridge " + bridge.string() + " is missing");
+  if (auto extensions = check_extension_directory(QUORVELL_WEB_EXTENSIONS_DIR); !extensions) {
+    return std::unexpected(extensions.error());
   }
+
+  const std::optional<std::string> style_nonce = make_style_nonce();
+  if (!style_nonce) return std::unexpected(std::string("the system gave no random bytes for the page's style nonce"));
 
   const WindowConfig config = context.windows.front();
   services_.push_back(std::make_unique<AppService>());  // the shell's own
@@ -274,7 +285,7 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
 
     // The web view loads first: its web and network processes then start up
     // while the window is being built.
-    shell.view = create_web_view(shell);
+    shell.view = create_web_view(shell, *style_nonce);
     const std::string start = std::string(app_origin) + "/" + config.url;
     webkit_web_view_load_uri(shell.view.get(), start.c_str());
 

@@ -100,6 +100,18 @@ TEST(Bridge, LargeRepliesInFlightTogether) {
   });
 }
 
+TEST(Bridge, Experiment) {
+  with_running_app([](RunningApp& app) {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(app.view());
+    WebKitUserScript* script = webkit_user_script_new("window.__seen = []; document.addEventListener('securitypolicyviolation', (e) => window.__seen.push([e.violatedDirective, e.blockedURI, e.sourceFile, e.lineNumber, e.columnNumber, e.sample, String(e.target && e.target.outerHTML).slice(0, 200)]), true);",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_web_view_reload(app.view());
+    app.wait_for_page();
+    std::fprintf(stderr, "EXP %s\n", app.call("await new Promise((r) => setTimeout(r, 1500)); return [window.__seen, document.adoptedStyleSheets.length, document.querySelectorAll('style').length]").c_str());
+  });
+}
+
 TEST(Bridge, OnlyTheMainFrameHasIt) {
   with_running_app([](RunningApp& app) {
     EXPECT_EQ(app.call("const frame = document.createElement('iframe'); frame.src = '/index.html';"

@@ -13,6 +13,7 @@ import {
   type ViewUpdate,
 } from '@codemirror/view';
 import { invoke } from '../host/ipc';
+import { styleNonce } from '../host/styleNonce';
 import {
   createEvaluationCycle,
   cursorLineIndexOf,
@@ -121,6 +122,7 @@ function notebookExtensions(
     scrollerOverflowTheme,
     scrollIntoViewSideways,
     EditorView.updateListener.of(onUpdate),
+    EditorView.cspNonce.of(styleNonce()),
   ];
 }
 

@@ -1,0 +1,39 @@
+#include "shell/web_process_sandbox.h"
+
+namespace quorvell::shell {
+
+namespace {
+
+constexpr char bubblewrap[] = "/usr/bin/bwrap";
+
+}  // namespace
+
+std::optional<std::string> web_process_sandbox_failure() {
+  static const std::optional<std::string> failure = []() -> std::optional<std::string> {
+    if (!g_file_test(bubblewrap, G_FILE_TEST_IS_EXECUTABLE)) return std::string(bubblewrap) + " is missing";
+    const char* argv[] = {bubblewrap, "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "--unshare-all",
+                          "true", nullptr};
+    g_autofree gchar* errors = nullptr;
+    gint status = 0;
+    g_autoptr(GError) error = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr,
+                      nullptr, &errors, &status, &error)) {
+      return std::string(error->message);
+    }
+    if (g_spawn_check_wait_status(status, nullptr)) return std::nullopt;
+    std::string why = errors && *errors ? g_strstrip(errors) : "bubblewrap failed";
+    return why;
+  }();
+  return failure;
+}
+
+void confine_web_processes(WebKitWebContext* context, const std::string& extension_directory) {
+  if (const std::optional<std::string> failure = web_process_sandbox_failure()) {
+    g_warning("the web process sandbox cannot start here, the page runs without it: %s", failure->c_str());
+    return;
+  }
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  webkit_web_context_add_path_to_sandbox(context, extension_directory.c_str(), TRUE);
+}
+
+}  // namespace quorvell::shell
