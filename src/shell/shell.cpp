@@ -82,6 +82,7 @@ struct RunningShell final : ShellRuntime {
   std::vector<std::unique_ptr<Service>> services;
   CommandRouter router;
   std::string window_label;
+  std::string start_uri;  // the page the main frame shows
   FileScope files;
   GtkBox* box = nullptr;  // the window's, as long as the window is
   int exit_code = 0;
@@ -125,6 +126,17 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 }
 
 GtkWidget* refuse_new_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+// The main frame stays on the app. The policy lets about:blank through for
+// the page's frames and cannot tell them from the main frame; a main frame
+// that lands there would be a dead window without the bridge, so it is taken
+// back to the start page (the page keeps its session in local storage).
+void keep_main_frame_on_app(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri && is_app_uri(uri)) return;
+  webkit_web_view_load_uri(view, static_cast<RunningShell*>(data)->start_uri.c_str());
+}
 
 // A call from the page side of the bridge (web_extension/page_bridge.cpp).
 // Only the main web view listens, so calls from any other view stay
@@ -251,6 +263,7 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const 
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_web_view), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(keep_main_frame_on_app), &shell);
   g_signal_connect(view, "user-message-received", G_CALLBACK(user_message_received), &shell);
   return owned;
 }
@@ -286,8 +299,8 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
     // The web view loads first: its web and network processes then start up
     // while the window is being built.
     shell.view = create_web_view(shell, *style_nonce);
-    const std::string start = std::string(app_origin) + "/" + config.url;
-    webkit_web_view_load_uri(shell.view.get(), start.c_str());
+    shell.start_uri = std::string(app_origin) + "/" + config.url;
+    webkit_web_view_load_uri(shell.view.get(), shell.start_uri.c_str());
 
     shell.main_window = create_window(config);
     GtkWindow* window = shell.main_window.get();
