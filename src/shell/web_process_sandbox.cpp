@@ -1,5 +1,7 @@
 #include "shell/web_process_sandbox.h"
 
+#include <algorithm>
+
 namespace quorvell::shell {
 
 namespace {
@@ -20,8 +22,12 @@ std::optional<std::string> web_process_sandbox_failure() {
                       nullptr, &errors, &status, &error)) {
       return std::string(error->message);
     }
-    if (g_spawn_check_wait_status(status, nullptr)) return std::nullopt;
-    std::string why = errors && *errors ? g_strstrip(errors) : "bubblewrap failed";
+    g_autoptr(GError) failed = nullptr;
+    if (g_spawn_check_wait_status(status, &failed)) return std::nullopt;
+    // bubblewrap says why, as in "No permissions to create a new namespace";
+    // on one line, as the log gives it.
+    std::string why = errors && *g_strstrip(errors) ? errors : failed->message;
+    std::ranges::replace(why, '\n', ' ');
     return why;
   }();
   return failure;
@@ -29,7 +35,7 @@ std::optional<std::string> web_process_sandbox_failure() {
 
 void confine_web_processes(WebKitWebContext* context, const std::string& extension_directory) {
   if (const std::optional<std::string> failure = web_process_sandbox_failure()) {
-    g_warning("the web process sandbox cannot start here, the page runs without it: %s", failure->c_str());
+    g_message("the web process sandbox cannot start here, the page runs without it: %s", failure->c_str());
     return;
   }
   webkit_web_context_set_sandbox_enabled(context, TRUE);

@@ -67,8 +67,7 @@ TEST(Startup, ClosingTheWindowEndsQuietlyWithExitCodeZero) {
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.out, "");
     if (no_sandbox) {
-      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), outcome.err.starts_with('\n') ? 2 : 1)
-          << outcome.err;
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
       EXPECT_NE(outcome.err.find("the web process sandbox cannot start here, the page runs without it: " + *no_sandbox),
                 std::string::npos)
           << outcome.err;
