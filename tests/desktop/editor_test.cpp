@@ -125,8 +125,8 @@ TEST(Editor, StylesAndCompletionUnderTheContentPolicy) {
     // "prev" is offered once a line above has a result.
     ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "15", "12"}));
     ASSERT_TRUE(run_program({"xdotool", "key", "Return"}));
-    ASSERT_TRUE(app.spin_until(
-        [&] { return app.call("return document.querySelector('.cm-notebookResultGutterCell')?.textContent") == "\"12\""; }));
+    const std::string first_result = "return document.querySelector('.cm-notebookResultGutterCell')?.textContent";
+    ASSERT_TRUE(app.spin_until([&] { return app.call(first_result) == "\"12\""; }));
     ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "15", "pr"}));
     ASSERT_TRUE(app.spin_until(
         [&] { return app.call("return !!document.querySelector('.cm-tooltip-autocomplete li')") == "true"; }));

@@ -53,7 +53,8 @@ TEST(OpenUrl, OnlyTheSchemesOfTheScope) {
       {"'https:example.com'", R"x("error: not allowed to open: https:example.com")x"},
       {"'a file.txt'", R"x("error: not a valid URL: a file.txt")x"},
       // Spaces and control characters could split the URL or hide a part of it.
-      {"'https://example.com\\nhttps://evil.example'", R"x("error: not a valid URL: https://example.com\nhttps://evil.example")x"},
+      {"'https://example.com\\nhttps://evil.example'",
+       R"x("error: not a valid URL: https://example.com\nhttps://evil.example")x"},
       {"'https://exa mple.com/'", R"x("error: not a valid URL: https://exa mple.com/")x"},
       {"'https://example.com/\\t'", R"x("error: not a valid URL: https://example.com/\t")x"},
       {"'https://example.com/\\x7f'", "\"error: not a valid URL: https://example.com/\x7f\""},
@@ -91,7 +92,8 @@ TEST(OpenUrl, MailLinksKeepOnlyTheMessageFields) {
       EXPECT_EQ(open_url(app, url), "null");
     }
     EXPECT_EQ(wait_for_opened(app, 3),
-              (std::vector<std::string>{"mailto:x@example.com", "mailto:x@example.com?subject=Hi%20there&body=a%26b&CC=y@example.com",
+              (std::vector<std::string>{"mailto:x@example.com",
+                                        "mailto:x@example.com?subject=Hi%20there&body=a%26b&CC=y@example.com",
                                         "mailto:x@example.com?to=z@example.com&bcc=w@example.com&body"}));
   });
 }

@@ -324,7 +324,8 @@ TEST(WebProcess, RunsInTheSandbox) {
 TEST(PageData, PrivateToTheUser) {
   std::string data, cache;
   with_running_app([&](RunningApp& app) {
-    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(webkit_web_view_get_context(app.view()));
+    WebKitWebsiteDataManager* manager =
+        webkit_web_context_get_website_data_manager(webkit_web_view_get_context(app.view()));
     data = webkit_website_data_manager_get_base_data_directory(manager);
     cache = webkit_website_data_manager_get_base_cache_directory(manager);
   });

@@ -25,7 +25,9 @@ TEST(ExtensionDirectory, OnlyThePageBridge) {
   const Case cases[] = {
       {"the bridge alone", {"libquorvell-page-bridge.so"}, ""},
       {"with files that are no modules", {"libquorvell-page-bridge.so", "README", "x.so.1", "so"}, ""},
-      {"a stray module", {"libquorvell-page-bridge.so", "stray.so"}, "holds modules other than the page bridge: stray.so"},
+      {"a stray module",
+       {"libquorvell-page-bridge.so", "stray.so"},
+       "holds modules other than the page bridge: stray.so"},
       {"two strays, named in order",
        {"libquorvell-page-bridge.so", "z.so", "a.so"},
        "holds modules other than the page bridge: a.so, z.so"},

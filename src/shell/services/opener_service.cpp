@@ -65,7 +65,8 @@ bool has_hidden_parts(std::string_view url) {
 // A mail link keeps only the fields of a message to write: some mail
 // programs read others ("attach=/etc/passwd") as files to send along.
 bool is_message_field(std::string_view encoded_name) {
-  g_autofree gchar* name = g_uri_unescape_segment(encoded_name.data(), encoded_name.data() + encoded_name.size(), nullptr);
+  const char* start = encoded_name.data();
+  g_autofree gchar* name = g_uri_unescape_segment(start, start + encoded_name.size(), nullptr);
   if (!name) return false;
   const std::string field = lower(name);
   return field == "to" || field == "cc" || field == "bcc" || field == "subject" || field == "body";
