@@ -272,6 +272,7 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const 
 
 std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, const ShellObserver* observer) && {
   if (context.windows.empty()) return std::unexpected(std::string("the application context has no window"));
+  begin_web_process_sandbox_trial();  // answered by the time the web view is made
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
   // Without its page-side bridge the page could call nothing.
   if (auto extensions = check_extension_directory(QUORVELL_WEB_EXTENSIONS_DIR); !extensions) {

@@ -13,9 +13,13 @@
 
 namespace quorvell::shell {
 
+// Starts finding out whether the sandbox can start here, in the background.
+void begin_web_process_sandbox_trial();
+
 // Why the sandbox cannot start on this machine, or none when it can: the
-// same trial WebKit makes inside containers, on every machine (bubblewrap
-// fails to launch a web process without a word otherwise).
+// same trial WebKit makes inside containers, made on every machine (where
+// bubblewrap cannot make the sandbox, no web process would start at all).
+// Waits for the trial.
 std::optional<std::string> web_process_sandbox_failure();
 
 // Turns the sandbox on for `context` where it can start, with the page
