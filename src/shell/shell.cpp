@@ -5,7 +5,6 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
-
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
 #include "shell/child_processes.h"
