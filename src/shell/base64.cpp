@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <algorithm>
+
 namespace quorvell::shell {
 
 namespace {
@@ -21,10 +23,31 @@ bool is_base64(std::string_view text) {
 
 }  // namespace
 
-std::string encode_base64(std::string_view bytes) {
-  g_autofree gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  return encoded;
+namespace {
+
+// Base64 of `bytes` between `before` and `after`, in a string sized once.
+std::string encode_between(std::string_view before, std::string_view bytes, std::string_view after) {
+  const std::size_t encoded = (bytes.size() + 2) / 3 * 4;
+  std::string text;
+  text.resize_and_overwrite(before.size() + encoded + after.size(), [&](char* out, std::size_t size) {
+    before.copy(out, before.size());
+    gint state = 0, save = 0;
+    char* body = out + before.size();
+    // Without line breaks, the steps write exactly `encoded` characters.
+    gsize written = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, body,
+                                         &state, &save);
+    written += g_base64_encode_close(FALSE, body + written, &state, &save);
+    after.copy(body + written, after.size());
+    return std::min(size, before.size() + written + after.size());
+  });
+  return text;
 }
+
+}  // namespace
+
+std::string encode_base64(std::string_view bytes) { return encode_between("", bytes, ""); }
+
+std::string json_base64(std::string_view bytes) { return encode_between("\"", bytes, "\""); }
 
 std::optional<std::string> decode_base64(std::string_view text) {
   if (!is_base64(text)) return std::nullopt;

@@ -1,5 +1,6 @@
 #include "shell/file_scope.h"
 
+#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,10 +93,25 @@ bool is_below(const std::string& path, const std::string& dir) {
   return path.size() > dir.size() && path.starts_with(dir) && path[dir.size()] == '/';
 }
 
+// What "**" matches below `dir`: any path under it whose components are not
+// hidden, as a shell's glob reads them. Hidden files and directories hold
+// what runs at login (~/.bashrc, ~/.config/autostart): the page reaches them
+// only when the user picked them.
+bool is_visible_below(const std::string& path, const std::string& dir) {
+  if (!is_below(path, dir)) return false;
+  const std::string_view rest = std::string_view(path).substr(dir == "/" ? 0 : dir.size());
+  return rest.find("/.") == std::string_view::npos;
+}
+
 }  // namespace
 
 FileScope::FileScope(std::vector<std::string> patterns, std::string home)
-    : patterns_(std::move(patterns)), home_(std::move(home)) {}
+    : patterns_(std::move(patterns)), home_(std::move(home)) {
+  if (canonical(home_) == "/") {
+    g_message("the home directory %s is the whole disk: the page reaches only the files picked in a dialog",
+              home_.c_str());
+  }
+}
 
 std::optional<std::string> FileScope::resolve(std::string_view path) const {
   std::optional<std::string> resolved = canonical(path);
@@ -108,7 +124,8 @@ std::optional<std::string> FileScope::resolve(std::string_view path) const {
   for (std::string_view pattern : patterns_) {
     std::string base;
     if (pattern.starts_with("$HOME") && (pattern.size() == 5 || pattern[5] == '/')) {
-      if (!home) continue;
+      // A home that is the whole disk would put every file in reach.
+      if (!home || *home == "/") continue;
       pattern.remove_prefix(5);
       base = *home;
     }
@@ -116,7 +133,7 @@ std::optional<std::string> FileScope::resolve(std::string_view path) const {
     if (recursive) pattern.remove_suffix(3);
     const std::optional<std::string> root = canonical(base + std::string(pattern));
     if (!root) continue;
-    if (recursive ? is_below(*resolved, *root) : *resolved == *root) return resolved;
+    if (recursive ? is_visible_below(*resolved, *root) : *resolved == *root) return resolved;
   }
   return std::nullopt;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The paths the page may read and write: the grant's scope (the home
-// directory and everything under it) and the paths the user picked in an
-// open or save dialog during this run.
+// directory and everything under it but hidden files and directories) and
+// the paths the user picked in an open or save dialog during this run.
 
 #include <optional>
 #include <string>
@@ -13,8 +13,9 @@ namespace quorvell::shell {
 
 class FileScope {
  public:
-  // `patterns` as the grant gives them ("$HOME", "$HOME/**"); `home` is the
-  // user's home directory.
+  // `patterns` as the grant gives them ("$HOME", "$HOME/**"; "**" matches no
+  // component that begins with a dot); `home` is the user's home directory.
+  // A home that resolves to "/" gives the "$HOME" patterns nothing.
   FileScope(std::vector<std::string> patterns, std::string home);
 
   // The absolute, normalised form of `path` when it lies within the scope,

@@ -5,19 +5,21 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
 #include "shell/child_processes.h"
+#include "shell/content_policy.h"
+#include "shell/extension_directory.h"
 #include "shell/file_scope.h"
 #include "shell/glib_owner.h"
 #include "shell/page_bridge_protocol.h"
+#include "shell/private_directory.h"
 #include "shell/reply_region.h"
 #include "shell/shell_runtime.h"
 #include "shell/services/app_service.h"
 #include "shell/services/image_service.h"
 #include "shell/services/menu_service.h"
+#include "shell/web_process_sandbox.h"
 
 namespace quorvell::shell {
 
@@ -79,6 +81,7 @@ struct RunningShell final : ShellRuntime {
   std::vector<std::unique_ptr<Service>> services;
   CommandRouter router;
   std::string window_label;
+  std::string start_uri;  // the page the main frame shows
   FileScope files;
   GtkBox* box = nullptr;  // the window's, as long as the window is
   int exit_code = 0;
@@ -126,6 +129,17 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 }
 
 GtkWidget* refuse_new_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+// The main frame stays on the app. The policy lets about:blank through for
+// the page's frames and cannot tell them from the main frame; a main frame
+// that lands there would be a dead window without the bridge, so it is taken
+// back to the start page (the page keeps its session in local storage).
+void keep_main_frame_on_app(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri && is_app_uri(uri)) return;
+  webkit_web_view_load_uri(view, static_cast<RunningShell*>(data)->start_uri.c_str());
+}
 
 // A call from the page side of the bridge (web_extension/page_bridge.cpp).
 // Only the main web view listens, so calls from any other view stay
@@ -248,23 +262,29 @@ Owned<GtkWindow, g_object_unref> create_window(const WindowConfig& config) {
 
 // The view keeps its web context, and the context its own table of the
 // embedded files; the reference returned is the shell's own.
-Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell) {
+Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const std::string& style_nonce) {
   const Identity& identity = shell.context.identity;
   const std::string data_dir = data_directory(g_get_user_data_dir(), identity.identifier);
   const std::string cache_dir = data_directory(g_get_user_cache_dir(), identity.identifier);
+  make_private_directory(data_dir);
+  make_private_directory(cache_dir);
   g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
   g_autoptr(WebKitWebContext) web_context = webkit_web_context_new_with_website_data_manager(data);
   register_asset_scheme(web_context, *shell.context.assets);
   webkit_web_context_set_web_extensions_directory(web_context, QUORVELL_WEB_EXTENSIONS_DIR);
+  confine_web_processes(web_context, QUORVELL_WEB_EXTENSIONS_DIR);
 
   g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   for (const std::unique_ptr<Service>& service : shell.services) {
     if (std::string script = service->page_script(); !script.empty()) add_page_script(content, script);
   }
+  add_page_script(content, style_nonce_script(style_nonce));
+  const std::string policy = content_security_policy(style_nonce);
 
   Owned<WebKitWebView, g_object_unref> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content, nullptr))));
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
+                   "default-content-security-policy", policy.c_str(), nullptr))));
   WebKitWebView* view = owned.get();
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -272,6 +292,7 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_web_view), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(keep_main_frame_on_app), &shell);
   g_signal_connect(view, "user-message-received", G_CALLBACK(user_message_received), &shell);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_page), &shell);
   g_signal_connect(view, "load-changed", G_CALLBACK(page_load_changed), &shell);
@@ -282,12 +303,15 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell) {
 
 std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, const ShellObserver* observer) && {
   if (context.windows.empty()) return std::unexpected(std::string("the application context has no window"));
+  begin_web_process_sandbox_trial();  // answered by the time the web view is made
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(std::string("cannot open the display"));
   // Without its page-side bridge the page could call nothing.
-  const std::filesystem::path bridge = std::filesystem::path(QUORVELL_WEB_EXTENSIONS_DIR) / page_bridge::module_file;
-  if (std::error_code error; !std::filesystem::is_regular_file(bridge, error)) {
-    return std::unexpected("the page bridge " + bridge.string() + " is missing");
+  if (auto extensions = check_extension_directory(QUORVELL_WEB_EXTENSIONS_DIR); !extensions) {
+    return std::unexpected(extensions.error());
   }
+
+  const std::optional<std::string> style_nonce = make_style_nonce();
+  if (!style_nonce) return std::unexpected(std::string("the system gave no random bytes for the page's style nonce"));
 
   const WindowConfig config = context.windows.front();
   services_.push_back(std::make_unique<AppService>());  // the shell's own
@@ -306,9 +330,9 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
 
     // The web view loads first: its web and network processes then start up
     // while the window is being built.
-    shell.view = create_web_view(shell);
-    const std::string start = std::string(app_origin) + "/" + config.url;
-    webkit_web_view_load_uri(shell.view.get(), start.c_str());
+    shell.view = create_web_view(shell, *style_nonce);
+    shell.start_uri = std::string(app_origin) + "/" + config.url;
+    webkit_web_view_load_uri(shell.view.get(), shell.start_uri.c_str());
 
     shell.main_window = create_window(config);
     GtkWindow* window = shell.main_window.get();

@@ -321,6 +321,25 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
   });
 }
 
+TEST(SaveDialog, AHiddenFilePickedBecomesWritable) {
+  const std::string path = std::string(g_get_home_dir()) + "/.picked.quor";
+  const std::string write = "return await window.__QUORVELL_IPC__.invoke('fs|write_file', {path: '" + path +
+                            "', data: 'eCA9IDE='})";
+  with_running_app([&](RunningApp& app) {
+    ASSERT_EQ(app.call(write), "\"error: forbidden path: " + path + "\"");
+    start(app, "dialog|save",
+          R"({filters: [{name: "Quorvell notebook", extensions: ["quor"]}], title: "Save notebook", defaultPath: ")" +
+              path + "\"}");
+    GtkWindow* chooser = wait_for_titled(app, "Save notebook");
+    ASSERT_NE(chooser, nullptr);
+    press(app, chooser, {{"key", "Return"}});
+    EXPECT_EQ(settled(app), "\"" + path + "\"");
+    EXPECT_EQ(app.call(write), "null");
+  });
+  std::ifstream saved(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "x = 1");
+}
+
 }  // namespace
 }  // namespace quorvell::testing
 

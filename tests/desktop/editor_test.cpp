@@ -107,6 +107,37 @@ TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
   });
 }
 
+// The page's styles, the editor's own among them, apply under the content
+// policy, and typing with the completion list open breaks no rule of it.
+TEST(Editor, StylesAndCompletionUnderTheContentPolicy) {
+  with_running_app([](RunningApp& app) {
+    // Watched from the start of the next load on.
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(app.view());
+    g_autoptr(WebKitUserScript) watch = webkit_user_script_new(
+        "window.__violations = []; document.addEventListener('securitypolicyviolation',"
+        " (e) => window.__violations.push(e.violatedDirective + ' ' + e.blockedURI), true);",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, watch);
+    webkit_web_view_reload(app.view());
+    ASSERT_TRUE(app.wait_for_page());
+    click_into_editor(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    // "prev" is offered once a line above has a result.
+    ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "15", "12"}));
+    ASSERT_TRUE(run_program({"xdotool", "key", "Return"}));
+    const std::string first_result = "return document.querySelector('.cm-notebookResultGutterCell')?.textContent";
+    ASSERT_TRUE(app.spin_until([&] { return app.call(first_result) == "\"12\""; }));
+    ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "15", "pr"}));
+    ASSERT_TRUE(app.spin_until(
+        [&] { return app.call("return !!document.querySelector('.cm-tooltip-autocomplete li')") == "true"; }));
+    EXPECT_EQ(app.call("return [getComputedStyle(document.querySelector('.cm-editor')).display,"
+                       "  getComputedStyle(document.querySelector('.cm-tooltip-autocomplete')).position,"
+                       "  getComputedStyle(document.querySelector('.cm-tooltip-autocomplete ul')).overflowY,"
+                       "  window.__violations]"),
+              R"(["flex","fixed","auto",[]])");
+  });
+}
+
 // Whether the cursor stands in the visible text (right of the gutters, left
 // of the vertical bar), and whether the text is scrolled sideways (by more
 // than the margin the editor keeps at the line start).

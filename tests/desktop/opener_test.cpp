@@ -52,6 +52,14 @@ TEST(OpenUrl, OnlyTheSchemesOfTheScope) {
       // The scheme alone is not enough: the pattern names a host.
       {"'https:example.com'", R"x("error: not allowed to open: https:example.com")x"},
       {"'a file.txt'", R"x("error: not a valid URL: a file.txt")x"},
+      // Spaces and control characters could split the URL or hide a part of it.
+      {"'https://example.com\\nhttps://evil.example'",
+       R"x("error: not a valid URL: https://example.com\nhttps://evil.example")x"},
+      {"'https://exa mple.com/'", R"x("error: not a valid URL: https://exa mple.com/")x"},
+      {"'https://example.com/\\t'", R"x("error: not a valid URL: https://example.com/\t")x"},
+      {"'https://example.com/\\x7f'", "\"error: not a valid URL: https://example.com/\x7f\""},
+      {"'https://example.com/\\u0085'", "\"error: not a valid URL: https://example.com/\xc2\x85\""},
+      {"' https://example.com/'", R"x("error: not a valid URL:  https://example.com/")x"},
       {"42", R"x("error: invalid args `url` for command `opener|open_url`: expected a string")x"},
       {"'https://example.com/about?x=1#top'", "null"},
       // Launched as written out again after parsing: the scheme in lower case.
@@ -68,6 +76,25 @@ TEST(OpenUrl, OnlyTheSchemesOfTheScope) {
     EXPECT_EQ(wait_for_opened(app, 3),
               (std::vector<std::string>{"https://example.com/a;b&c=$(id)", "https://example.com/about?x=1#top",
                                         "https://example.com/upper"}));
+  });
+}
+
+TEST(OpenUrl, MailLinksKeepOnlyTheMessageFields) {
+  const char* urls[] = {
+      "'mailto:x@example.com?attach=/etc/passwd'",
+      "'mailto:x@example.com?subject=Hi%20there&attach=/etc/passwd&body=a%26b&%61ttach=~/.ssh/id_rsa&CC=y@example.com'",
+      "'mailto:x@example.com?to=z@example.com&bcc=w@example.com&attachment=a&x-attach=b&=c&body'",
+  };
+  std::remove(opened_file.c_str());
+  with_running_app([&](RunningApp& app) {
+    for (const char* url : urls) {
+      SCOPED_TRACE(url);
+      EXPECT_EQ(open_url(app, url), "null");
+    }
+    EXPECT_EQ(wait_for_opened(app, 3),
+              (std::vector<std::string>{"mailto:x@example.com",
+                                        "mailto:x@example.com?subject=Hi%20there&body=a%26b&CC=y@example.com",
+                                        "mailto:x@example.com?to=z@example.com&bcc=w@example.com&body"}));
   });
 }
 

@@ -146,8 +146,32 @@ TEST(FsService, RefusesPathsOutsideTheHomeDirectory) {
   EXPECT_EQ(entries, 1u);
 }
 
+TEST(FsService, HiddenFilesAreOutOfReach) {
+  fs::create_directories(home() + "/.config");
+  fs::create_directories(home() + "/notes");
+  put_file(home() + "/.bashrc", "mine");
+  put_file(home() + "/notes/.hidden", "mine");
+  const std::string hidden[] = {home() + "/.bashrc", home() + "/.config/x", home() + "/notes/.hidden"};
+  with_running_app([&](RunningApp& app) {
+    for (const std::string& path : hidden) {
+      SCOPED_TRACE(path);
+      EXPECT_EQ(invoke(app, "fs|read_file", {{"path", path}}), failure("forbidden path: " + path));
+      EXPECT_EQ(invoke(app, "fs|write_file", {{"path", path}, {"data", "bm8="}}), failure("forbidden path: " + path));
+    }
+    const std::string notebook = home() + "/notes/a.quor";
+    EXPECT_EQ(invoke(app, "fs|write_file", {{"path", notebook}, {"data", "bm8="}}), "null");
+    EXPECT_EQ(invoke(app, "fs|read_file", {{"path", notebook}}), "\"bm8=\"");
+  });
+  EXPECT_EQ(file_bytes(home() + "/.bashrc"), "mine");
+  EXPECT_EQ(file_bytes(home() + "/notes/.hidden"), "mine");
+  EXPECT_TRUE(fs::is_empty(home() + "/.config"));
+}
+
 TEST(FsService, SystemFailuresAndBadArguments) {
   fs::create_directory(home() + "/folder");
+  const std::string huge = home() + "/huge.bin";
+  put_file(huge, "");
+  fs::resize_file(huge, 64 * 1024 * 1024 + 1);  // sparse: takes no space
   struct Case {
     std::string command;
     nlohmann::json arguments;
@@ -156,6 +180,7 @@ TEST(FsService, SystemFailuresAndBadArguments) {
   const Case cases[] = {
       {"fs|read_file", {{"path", home() + "/missing.txt"}}, failure("No such file or directory (os error 2)")},
       {"fs|read_file", {{"path", home() + "/folder"}}, failure("Is a directory (os error 21)")},
+      {"fs|read_file", {{"path", huge}}, failure("file too large: " + huge + " (the limit is 64 MiB)")},
       {"fs|write_file", {{"path", home() + "/no/such/dir.txt"}, {"data", "bm8="}},
        failure("No such file or directory (os error 2)")},
       {"fs|write_file", {{"path", home() + "/folder"}, {"data", "bm8="}}, failure("Is a directory (os error 21)")},

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,6 +30,20 @@ struct TemporaryDirectory {
   std::string path;
 };
 
+// What the process service wrote: without the line that says the machine
+// cannot make the web process sandbox, if it says so.
+std::string without_sandbox_notice(const std::string& err) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    const std::size_t end = std::min(err.find('\n', start), err.size() - 1);
+    const std::string_view line = std::string_view(err).substr(start, end + 1 - start);
+    if (line.find("the web process sandbox cannot start here") == std::string_view::npos) kept += line;
+    start = end + 1;
+  }
+  return kept;
+}
+
 // Runs `argv` to its end. Standard error is captured only when asked for: a
 // relaunched program inherits it and would keep the pipe open.
 Outcome run_program(const std::vector<std::string>& argv, const std::string& data_dir, bool capture_error) {
@@ -38,6 +54,9 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dat
   env = g_environ_setenv(env, "GSETTINGS_BACKEND", "memory", TRUE);
   env = g_environ_setenv(env, "XDG_DATA_HOME", data_dir.c_str(), TRUE);
   env = g_environ_setenv(env, "XDG_CACHE_HOME", data_dir.c_str(), TRUE);
+  // Xvfb has no accessibility bus, which a sandboxed web process would
+  // otherwise warn that it cannot reach.
+  env = g_environ_setenv(env, "WEBKIT_A11Y_BUS_ADDRESS", "", TRUE);
   Outcome outcome;
   gchar* err = nullptr;
   int status = 0;
@@ -45,7 +64,7 @@ Outcome run_program(const std::vector<std::string>& argv, const std::string& dat
   if (g_spawn_sync(nullptr, args.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
                    capture_error ? &err : nullptr, &status, &error)) {
     outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (err) outcome.err = err;
+    if (err) outcome.err = without_sandbox_notice(err);
   } else {
     ADD_FAILURE() << error->message;
     g_error_free(error);

@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "harness.h"
+#include "shell/web_process_sandbox.h"
 
 namespace quorvell::testing {
 namespace {
@@ -101,13 +110,16 @@ TEST(Bridge, LargeRepliesInFlightTogether) {
 }
 
 TEST(Bridge, OnlyTheMainFrameHasIt) {
+  // The content policy lets no frame load a document; the frames a page can
+  // still make share its origin, but not its bridge.
   with_running_app([](RunningApp& app) {
-    EXPECT_EQ(app.call("const frame = document.createElement('iframe'); frame.src = '/index.html';"
-                       "const loaded = new Promise((resolve) => frame.onload = resolve);"
-                       "document.body.append(frame); await loaded;"
-                       "return [frame.contentWindow.location.href, typeof frame.contentWindow.__QUORVELL_IPC__,"
-                       "  typeof frame.contentWindow.__QUORVELL_HOST__]"),
-              R"(["quorvell://app/index.html","undefined","undefined"])");
+    EXPECT_EQ(app.call("const frames = [['srcdoc', '<p>frame</p>'], ['src', 'about:blank']].map(([key, value]) => {"
+                       "  const frame = document.createElement('iframe'); frame[key] = value;"
+                       "  const loaded = new Promise((resolve) => frame.onload = resolve);"
+                       "  document.body.append(frame); return loaded.then(() => frame); });"
+                       "return (await Promise.all(frames)).map((frame) => [frame.contentWindow.location.href,"
+                       "  typeof frame.contentWindow.__QUORVELL_IPC__, typeof frame.contentWindow.__QUORVELL_HOST__])"),
+              R"([["about:srcdoc","undefined","undefined"],["about:blank","undefined","undefined"]])");
   });
 }
 
@@ -168,15 +180,60 @@ TEST(Bridge, RemoteContentNeverLoads) {
     EXPECT_TRUE(app.spin_until([&] {
       return asked_about(remote.uri) && g_strcmp0(webkit_web_view_get_uri(app.view()), "quorvell://app/index.html") == 0;
     })) << webkit_web_view_get_uri(app.view());
-    EXPECT_EQ(remote.requests.load(), 0);
-
-    // So is a frame's.
-    app.call("const frame = document.createElement('iframe'); frame.src = '" + remote.uri +
-             "'; document.body.append(frame); return null");
-    EXPECT_TRUE(app.spin_until([&] { return std::count(asked.begin(), asked.end(), remote.uri) == 2; }));
     g_signal_remove_emission_hook(signal, hook);
     EXPECT_EQ(remote.requests.load(), 0);
     EXPECT_EQ(app.call("return window.__QUORVELL_HOST__"), "true");
+  });
+}
+
+// What the page tries to load from elsewhere, each refused by the content
+// policy before any request leaves: the remote server is asked nothing.
+TEST(ContentPolicy, RemoteLoadsAreRefused) {
+  RemoteServer remote;
+  with_running_app([&](RunningApp& app) {
+    const std::string script = "const remote = " + nlohmann::json(remote.uri).dump() + R"js(;
+      const seen = [];
+      let expected = 7, allSeen;
+      const complete = new Promise((resolve) => allSeen = resolve);
+      document.addEventListener('securitypolicyviolation', (e) => {
+        seen.push(e.violatedDirective);
+        if (seen.length === expected) allSeen();
+      });
+      const settled = (element) => new Promise((resolve) => {
+        element.onload = () => resolve('loaded');
+        element.onerror = () => resolve('refused');
+      });
+      const fetched = fetch(remote + 'data.json').then(() => 'fetched', () => 'refused');
+      const image = new Image();
+      const imageDone = settled(image);
+      image.src = remote + 'x.png';
+      const script = document.createElement('script');
+      const scriptDone = settled(script);
+      script.src = remote + 'evil.js';
+      document.head.append(script);
+      const sheet = document.createElement('link');
+      sheet.rel = 'stylesheet';
+      const sheetDone = settled(sheet);
+      sheet.href = remote + 'x.css';
+      document.head.append(sheet);
+      const frame = document.createElement('iframe');
+      frame.src = remote + 'frame.html';
+      document.body.append(frame);
+      const style = document.createElement('style');
+      style.textContent = 'body { visibility: hidden }';
+      document.head.append(style);
+      const inline = document.createElement('script');
+      inline.textContent = 'window.__inlineRan = true';
+      document.head.append(inline);
+      const results = await Promise.all([fetched, imageDone, scriptDone, sheetDone]);
+      await complete;
+      return [results, seen.sort(), window.__inlineRan === true, getComputedStyle(document.body).visibility];
+    )js";
+    EXPECT_EQ(app.call(script),
+              R"([["refused","refused","refused","refused"],["connect-src","frame-src","img-src","script-src-elem",)"
+              R"("script-src-elem","style-src-elem","style-src-elem"],false,"visible"])");
+    EXPECT_EQ(remote.requests.load(), 0);
+    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"), "\"0.2.3\"");
   });
 }
 
@@ -193,6 +250,95 @@ TEST(Bridge, AnotherWebViewReachesNoCommand) {
     EXPECT_EQ(second.call("return typeof window.webkit?.messageHandlers?.quorvell"), R"("undefined")");
     g_object_unref(other);
   });
+}
+
+// A main frame sent to about:blank (frames may show it) comes back to the
+// app with its bridge.
+TEST(Navigation, TheMainFrameStaysOnTheApp) {
+  with_running_app([](RunningApp& app) {
+    std::vector<std::string> committed;
+    const gulong handler = g_signal_connect(
+        app.view(), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+          if (event == WEBKIT_LOAD_COMMITTED) {
+            static_cast<std::vector<std::string>*>(data)->push_back(webkit_web_view_get_uri(view));
+          }
+        }),
+        &committed);
+    app.call("location.href = 'about:blank'; return null");
+    EXPECT_TRUE(app.spin_until([&] { return committed.size() >= 2; }));
+    g_signal_handler_disconnect(app.view(), handler);
+    EXPECT_EQ(committed, (std::vector<std::string>{"about:blank", "quorvell://app/index.html"}));
+    ASSERT_TRUE(app.wait_for_page());
+    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"), "\"0.2.3\"");
+  });
+}
+
+// The web process shows the sandbox's seccomp filter, where the machine can
+// make the sandbox.
+TEST(WebProcess, RunsInTheSandbox) {
+  if (const std::optional<std::string> failure = shell::web_process_sandbox_failure()) {
+    GTEST_SKIP() << "the web process sandbox cannot start on this machine: " << *failure;
+  }
+  with_running_app([](RunningApp&) {
+    // This process's descendants (bubblewrap stands in between).
+    std::map<pid_t, pid_t> parents;
+    std::map<pid_t, std::string> names;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      std::getline(stat, line);
+      const std::size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(line.substr(close + 2));
+      char state = 0;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      const pid_t pid = std::stoi(name);
+      parents[pid] = parent;
+      names[pid] = line.substr(line.find('(') + 1, close - line.find('(') - 1);
+    }
+    const auto descends = [&](pid_t pid) {
+      for (int depth = 0; depth < 8 && pid > 1; ++depth) {
+        pid = parents[pid];
+        if (pid == getpid()) return true;
+      }
+      return false;
+    };
+    std::vector<std::string> filters;
+    for (const auto& [pid, name] : names) {
+      if (name != "WebKitWebProces" || !descends(pid)) continue;
+      std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+      for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Seccomp:")) filters.push_back(line);
+      }
+    }
+    ASSERT_FALSE(filters.empty()) << "no web process found";
+    for (const std::string& line : filters) EXPECT_EQ(line, "Seccomp:\t2");
+  });
+}
+
+// The page's data and cache directories (the session's notebooks) are the
+// user's alone: made so, and tightened at the next start when opened up.
+TEST(PageData, PrivateToTheUser) {
+  std::string data, cache;
+  with_running_app([&](RunningApp& app) {
+    WebKitWebsiteDataManager* manager =
+        webkit_web_context_get_website_data_manager(webkit_web_view_get_context(app.view()));
+    data = webkit_website_data_manager_get_base_data_directory(manager);
+    cache = webkit_website_data_manager_get_base_cache_directory(manager);
+  });
+  namespace fs = std::filesystem;
+  const auto mode = [](const std::string& path) { return fs::status(path).permissions() & fs::perms::all; };
+  EXPECT_EQ(mode(data), fs::perms::owner_all);
+  EXPECT_EQ(mode(cache), fs::perms::owner_all);
+  fs::permissions(data, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                            fs::perms::others_exec);
+  fs::permissions(cache, fs::perms::all);
+  with_running_app([](RunningApp&) {});
+  EXPECT_EQ(mode(data), fs::perms::owner_all);
+  EXPECT_EQ(mode(cache), fs::perms::owner_all);
 }
 
 TEST(PageData, LocalStorageSurvivesARestart) {

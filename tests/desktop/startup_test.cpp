@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "shell/web_process_sandbox.h"
 
 namespace {
 
@@ -23,6 +27,9 @@ Outcome run_program(const std::vector<std::string>& argv, bool with_display = tr
   gchar* home = g_dir_make_tmp("quorvell-startup-XXXXXX", nullptr);
   env = g_environ_setenv(env, "XDG_DATA_HOME", home, TRUE);
   env = g_environ_setenv(env, "XDG_CACHE_HOME", home, TRUE);
+  // Xvfb has no accessibility bus, which a sandboxed web process would
+  // otherwise warn that it cannot reach.
+  env = g_environ_setenv(env, "WEBKIT_A11Y_BUS_ADDRESS", "", TRUE);
   if (!with_display) {
     env = g_environ_unsetenv(env, "DISPLAY");
     env = g_environ_unsetenv(env, "WAYLAND_DISPLAY");
@@ -50,13 +57,23 @@ Outcome run_program(const std::vector<std::string>& argv, bool with_display = tr
 // The output is read until every process that holds the streams has closed
 // them, the web view's helper processes included: whatever they write while
 // the program closes, however late, shows here.
+// Where the machine cannot make the web process sandbox, the one line that
+// says so is all there is.
 TEST(Startup, ClosingTheWindowEndsQuietlyWithExitCodeZero) {
+  const std::optional<std::string> no_sandbox = quorvell::shell::web_process_sandbox_failure();
   for (const char* mode : {"close", "close-busy"}) {
     SCOPED_TRACE(mode);
     const Outcome outcome = run_program({STARTUP_PROGRAM, mode});
     EXPECT_EQ(outcome.exit_code, 0);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.err, "");
+    if (no_sandbox) {
+      EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+      EXPECT_NE(outcome.err.find("the web process sandbox cannot start here, the page runs without it: " + *no_sandbox),
+                std::string::npos)
+          << outcome.err;
+    } else {
+      EXPECT_EQ(outcome.err, "");
+    }
   }
 }
 

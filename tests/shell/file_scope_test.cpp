@@ -137,6 +137,60 @@ TEST_F(FileScopeTest, PickedPathsAreAllowedExactly) {
   EXPECT_EQ(scope.resolve("secret.txt"), std::nullopt);
 }
 
+TEST_F(FileScopeTest, HiddenFilesOnlyWhenPicked) {
+  fs::create_directories(home + "/.config");
+  fs::create_directories(home + "/notes");
+  fs::create_symlink(home + "/.bashrc", home + "/notes/to-bashrc");
+  fs::create_directory_symlink(home + "/notes", home + "/.notes-link");
+  struct Case {
+    std::string path;
+    std::optional<std::string> resolved;
+  };
+  const Case cases[] = {
+      {home + "/.bashrc", std::nullopt},
+      {home + "/.config/x", std::nullopt},
+      {home + "/.config", std::nullopt},
+      {home + "/notes/.hidden", std::nullopt},
+      {home + "/notes/.hidden/a.quor", std::nullopt},
+      {home + "/notes/...", std::nullopt},
+      {home + "/notes/to-bashrc", std::nullopt},  // what the link resolves to is matched
+      {home + "/notes/a.quor", home + "/notes/a.quor"},
+      {home + "/notes/a..quor", home + "/notes/a..quor"},
+      {home + "/notes/./a.quor", home + "/notes/a.quor"},
+      {home + "/.notes-link/a.quor", home + "/notes/a.quor"},
+  };
+  FileScope scope(home_scope, home);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(scope.resolve(c.path), c.resolved);
+  }
+  scope.allow_picked(home + "/.bashrc");
+  scope.allow_picked(home + "/notes/.hidden");
+  EXPECT_EQ(scope.resolve(home + "/.bashrc"), home + "/.bashrc");
+  EXPECT_EQ(scope.resolve(home + "/notes/to-bashrc"), home + "/.bashrc");
+  EXPECT_EQ(scope.resolve(home + "/notes/.hidden"), home + "/notes/.hidden");
+  EXPECT_EQ(scope.resolve(home + "/.config/x"), std::nullopt);
+
+  // Hidden above the home is no part of the match.
+  fs::create_directories(root + "/.homes/me");
+  const FileScope hidden_home(home_scope, root + "/.homes/me");
+  EXPECT_EQ(hidden_home.resolve(root + "/.homes/me/a.quor"), root + "/.homes/me/a.quor");
+  EXPECT_EQ(hidden_home.resolve(root + "/.homes/me/.profile"), std::nullopt);
+}
+
+TEST_F(FileScopeTest, AHomeThatIsTheWholeDiskGivesNoScope) {
+  fs::create_directory_symlink("/", root + "/to-root");
+  for (const std::string& whole_disk : {std::string("/"), root + "/to-root", std::string("/.")}) {
+    SCOPED_TRACE(whole_disk);
+    FileScope scope(home_scope, whole_disk);
+    EXPECT_EQ(scope.resolve("/"), std::nullopt);
+    EXPECT_EQ(scope.resolve(home + "/notes.txt"), std::nullopt);
+    EXPECT_EQ(scope.resolve("/etc/hostname"), std::nullopt);
+    scope.allow_picked(home + "/notes.txt");
+    EXPECT_EQ(scope.resolve(home + "/notes.txt"), home + "/notes.txt");
+  }
+}
+
 TEST_F(FileScopeTest, ALinkSwappedInAfterAPickIsResolvedAgain) {
   FileScope scope(home_scope, home);
   const std::string picked = outside + "/picked.txt";

@@ -37,6 +37,26 @@ struct Descriptor {
   int fd;
 };
 
+// Far above any notebook; a larger file would hold the window up and take
+// several times its size in memory on its way to the page.
+constexpr std::size_t max_read_bytes = 64 * 1024 * 1024;
+
+std::string too_large(const std::string& path) { return "file too large: " + path + " (the limit is 64 MiB)"; }
+
+// Reads `size` bytes into `out`, or fewer at the end of the file; the
+// count read, or -1 with errno set.
+ssize_t read_into(int fd, char* out, std::size_t size) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = read(fd, out + filled, size - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return static_cast<ssize_t>(filled);
+}
+
 std::expected<std::string, std::string> read_whole_file(const std::string& path) {
   // No-follow: the path is already resolved, so a link here appeared after
   // the scope check. Non-blocking, so that a FIFO cannot stall the window.
@@ -46,15 +66,29 @@ std::expected<std::string, std::string> read_whole_file(const std::string& path)
   if (fstat(file.fd, &info) != 0) return std::unexpected(system_error(errno));
   if (S_ISDIR(info.st_mode)) return std::unexpected(system_error(EISDIR));
   if (!S_ISREG(info.st_mode)) return std::unexpected("not a regular file: " + path);
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size > max_read_bytes) return std::unexpected(too_large(path));
+
+  // One buffer of the size the file has; the file may still change while it
+  // is read: a shorter one ends early, a longer one (or one that tells no
+  // size, as some file systems do) is read on, up to the limit.
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[64 * 1024];
+  int error = 0;
+  bytes.resize_and_overwrite(size, [&](char* out, std::size_t length) {
+    const ssize_t got = read_into(file.fd, out, length);
+    if (got < 0) error = errno;
+    return got < 0 ? 0 : static_cast<std::size_t>(got);
+  });
+  if (error) return std::unexpected(system_error(error));
+  if (bytes.size() < size) return bytes;
+  char more[64 * 1024];
   for (;;) {
-    const ssize_t got = read(file.fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = read_into(file.fd, more, sizeof more);
     if (got < 0) return std::unexpected(system_error(errno));
     if (got == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(got));
+    if (bytes.size() + static_cast<std::size_t>(got) > max_read_bytes) return std::unexpected(too_large(path));
+    bytes.append(more, static_cast<std::size_t>(got));
+    if (static_cast<std::size_t>(got) < sizeof more) return bytes;
   }
 }
 
@@ -119,12 +153,17 @@ class FsService final : public Service {
     }
 
     if (reading) {
-      const std::expected<std::string, std::string> bytes = read_whole_file(*resolved);
-      if (bytes) {
-        reply.succeed(json_string(encode_base64(*bytes)));
-      } else {
-        reply.fail(bytes.error());
+      std::string answer;
+      {
+        // The file's bytes go before the answer does.
+        const std::expected<std::string, std::string> bytes = read_whole_file(*resolved);
+        if (!bytes) {
+          reply.fail(bytes.error());
+          return true;
+        }
+        answer = json_base64(*bytes);
       }
+      reply.succeed(std::move(answer));
       return true;
     }
 

@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,41 @@ std::string lower(std::string_view text) {
   return result;
 }
 
+// A space or a control character (C0, DEL, C1 in UTF-8) can split a URL in
+// two, or hide a part of it, on its way through the system's handler.
+bool has_hidden_parts(std::string_view url) {
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(url[i]);
+    if (byte <= 0x20 || byte == 0x7f) return true;
+    if (byte == 0xc2 && i + 1 < url.size() && static_cast<unsigned char>(url[i + 1]) < 0xa0) return true;
+  }
+  return false;
+}
+
+// A mail link keeps only the fields of a message to write: some mail
+// programs read others ("attach=/etc/passwd") as files to send along.
+bool is_message_field(std::string_view encoded_name) {
+  const char* start = encoded_name.data();
+  g_autofree gchar* name = g_uri_unescape_segment(start, start + encoded_name.size(), nullptr);
+  if (!name) return false;
+  const std::string field = lower(name);
+  return field == "to" || field == "cc" || field == "bcc" || field == "subject" || field == "body";
+}
+
+std::string message_fields_of(std::string_view query) {
+  std::string kept;
+  while (!query.empty()) {
+    const std::size_t end = std::min(query.find('&'), query.size());
+    const std::string_view pair = query.substr(0, end);
+    if (is_message_field(pair.substr(0, pair.find('=')))) {
+      if (!kept.empty()) kept += '&';
+      kept += pair;
+    }
+    query.remove_prefix(std::min(end + 1, query.size()));
+  }
+  return kept;
+}
+
 class OpenerService final : public Service {
  public:
   explicit OpenerService(bool open_links_on_click) : open_links_on_click_(open_links_on_click) {}
@@ -79,14 +115,22 @@ class OpenerService final : public Service {
   void open(const std::string& url, const Reply& reply) const {
     // The scope is matched on the URL as parsed and written out again, and
     // exactly that text is launched: what was checked is what is opened.
-    g_autoptr(GUri) uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    g_autoptr(GUri) uri = has_hidden_parts(url) ? nullptr : g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
     if (!uri) {
       reply.fail("not a valid URL: " + url);
       return;
     }
+    const std::string scheme = lower(g_uri_get_scheme(uri));
+    if (scheme == "mailto" && g_uri_get_query(uri)) {
+      const std::string fields = message_fields_of(g_uri_get_query(uri));
+      GUri* message = g_uri_build(G_URI_FLAGS_ENCODED, g_uri_get_scheme(uri), g_uri_get_userinfo(uri),
+                                  g_uri_get_host(uri), g_uri_get_port(uri), g_uri_get_path(uri),
+                                  fields.empty() ? nullptr : fields.c_str(), g_uri_get_fragment(uri));
+      g_uri_unref(uri);
+      uri = message;
+    }
     g_autofree gchar* text = g_uri_to_string(uri);
     const std::string normalised = text;
-    const std::string scheme = lower(g_uri_get_scheme(uri));
     const char* host = g_uri_get_host(uri);
     const bool has_host = host && *host;
 

@@ -13,6 +13,7 @@ import {
   type ViewUpdate,
 } from '@codemirror/view';
 import { evaluateNotebook } from '../host/evaluateNotebook';
+import { styleNonce } from '../host/styleNonce';
 import { caretBlink } from './caretBlink';
 import {
   createEvaluationCycle,
@@ -122,6 +123,7 @@ function notebookExtensions(
     scrollerOverflowTheme,
     scrollIntoViewSideways,
     EditorView.updateListener.of(onUpdate),
+    EditorView.cspNonce.of(styleNonce()),
   ];
 }
 
