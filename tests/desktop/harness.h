@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -32,6 +33,11 @@ class RunningApp {
   GtkWindow* window_;
   WebKitWebView* view_;
 };
+
+// Runs xdotool with these arguments, the event loop running meanwhile (a
+// real key press or pointer move for the program's windows); false, with a
+// test failure added, when it cannot start, fails or does not end.
+bool xdotool(std::vector<std::string> arguments);
 
 // Runs the program until `body` is done with it, then closes its window.
 void with_running_app(const std::function<void(RunningApp&)>& body);
