@@ -32,7 +32,8 @@ bool xdotool(std::vector<std::string> arguments) {
   return true;
 }
 
-void with_running_app(const std::function<void(RunningApp&)>& body) {
+void with_running_app(const std::function<void(RunningApp&)>& body,
+                      const std::function<void(shell::ApplicationContext&)>& adjust) {
   shell::ShellObserver observer{[&](GtkWindow* window, WebKitWebView* view) {
     switch_off_startup_update_check(view);
     RunningApp app(window, view);
@@ -51,6 +52,13 @@ void with_running_app(const std::function<void(RunningApp&)>& body) {
   }};
   StartupSteps steps;
   steps.observer = &observer;
+  if (adjust) {
+    steps.build_context = [&](shell::AssetTable assets) {
+      shell::ApplicationContext context = shell::build_application_context(std::move(assets));
+      adjust(context);
+      return context;
+    };
+  }
   run(steps);
 }
 

@@ -10,6 +10,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "shell/application_context.h"
+
 namespace quorvell::testing {
 
 class RunningApp {
@@ -39,8 +41,11 @@ class RunningApp {
 // test failure added, when it cannot start, fails or does not end.
 bool xdotool(std::vector<std::string> arguments);
 
-// Runs the program until `body` is done with it, then closes its window.
-void with_running_app(const std::function<void(RunningApp&)>& body);
+// Runs the program until `body` is done with it, then closes its window;
+// `adjust`, when given, changes the application context first (a manifest
+// setting the real one does not have).
+void with_running_app(const std::function<void(RunningApp&)>& body,
+                      const std::function<void(shell::ApplicationContext&)>& adjust = nullptr);
 
 // A test program's main: a fresh directory becomes the home and holds the
 // page data of its runs, then every test runs and the process ends with
