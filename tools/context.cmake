@@ -11,10 +11,9 @@ pkg_check_modules(QUORVELL_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 
 add_executable(generate_context
   ${CMAKE_CURRENT_LIST_DIR}/generate_context.cpp
-  ${PROJECT_SOURCE_DIR}/src/shell/base64.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/permissions.cpp
 )
-target_link_libraries(generate_context PRIVATE quorvell_update_version nlohmann_json::nlohmann_json PkgConfig::QUORVELL_PIXBUF)
+target_link_libraries(generate_context PRIVATE quorvell_update_version quorvell_base64 nlohmann_json::nlohmann_json PkgConfig::QUORVELL_PIXBUF)
 quorvell_warnings(generate_context)
 
 set(QUORVELL_MANIFEST_FILES

@@ -29,7 +29,7 @@
 
 #include "cpp_literal.h"
 #include "shell/application_context.h"
-#include "shell/base64.h"
+#include "update/base64.h"
 #include "shell/permissions.h"
 #include "update/semantic_version.h"
 
@@ -40,8 +40,8 @@ using nlohmann::json;
 using quorvell::shell::GlobPattern;
 using quorvell::shell::WindowConfig;
 using quorvell::tools::literal;
-using quorvell::shell::decode_base64;
-using quorvell::shell::encode_base64;
+using quorvell::decode_base64;
+using quorvell::encode_base64;
 
 struct ManifestError : std::runtime_error {
   using std::runtime_error::runtime_error;
