@@ -16,8 +16,16 @@ target_include_directories(quorvell_permissions PUBLIC ${PROJECT_SOURCE_DIR}/src
 quorvell_warnings(quorvell_permissions)
 
 add_executable(generate_context
-  ${CMAKE_CURRENT_LIST_DIR}/generate_context.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/manifest_json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/identity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/windows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/updater.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/grant.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/window_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/context_writer.cpp
 )
+target_include_directories(generate_context PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(generate_context PRIVATE quorvell_permissions quorvell_update_version quorvell_base64 nlohmann_json::nlohmann_json PkgConfig::QUORVELL_PIXBUF)
 quorvell_warnings(generate_context)
 
