@@ -63,13 +63,14 @@ GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
 }
 
 // Real key presses into `window`, one xdotool step after another, e.g.
-// {{"key", "ctrl+l"}, {"type", "/tmp/x"}}.
+// {{"key", "ctrl+l"}, {"type", "/tmp/x"}}; the dialogs answer them as they
+// come.
 void press(GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {
   ASSERT_NE(window, nullptr);
   // No window manager: the dialog has to be given the keyboard focus.
   const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))));
-  ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}));
-  for (const std::vector<std::string>& step : steps) ASSERT_TRUE(xdotool(step)) << step.front();
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}, EventLoop::runs));
+  for (const std::vector<std::string>& step : steps) ASSERT_TRUE(xdotool(step, EventLoop::runs)) << step.front();
 }
 
 std::string response_label(GtkWindow* dialog, std::initializer_list<GtkResponseType> responses) {
@@ -267,7 +268,7 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
       if (!w.question && ++w.polls < 200) return G_SOURCE_CONTINUE;
       if (w.question) {
         const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w.question))));
-        EXPECT_TRUE(xdotool({"windowfocus", "--sync", id, "key", "Return"}));
+        EXPECT_TRUE(xdotool({"windowfocus", "--sync", id, "key", "Return"}, EventLoop::runs));
       }
       w.source = 0;
       return G_SOURCE_REMOVE;

@@ -5,7 +5,6 @@
 #include "lib/startup.h"
 #include "page_call.h"
 #include "startup_update_check.h"
-#include "xdotool.h"
 
 namespace quorvell::testing {
 
@@ -24,8 +23,8 @@ bool RunningApp::wait_for_page() const {
 
 std::string RunningApp::call(const std::string& body) const { return call_page(view_, body, nullptr, 60000); }
 
-bool xdotool(std::vector<std::string> arguments) {
-  if (const std::optional<std::string> problem = run_xdotool(std::move(arguments))) {
+bool xdotool(std::vector<std::string> arguments, EventLoop loop) {
+  if (const std::optional<std::string> problem = run_xdotool(std::move(arguments), loop)) {
     ADD_FAILURE() << *problem;
     return false;
   }

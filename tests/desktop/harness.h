@@ -10,6 +10,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "xdotool.h"
+
 #include "shell/application_context.h"
 
 namespace quorvell::testing {
@@ -36,10 +38,10 @@ class RunningApp {
   WebKitWebView* view_;
 };
 
-// Runs xdotool with these arguments, the event loop running meanwhile (a
-// real key press or pointer move for the program's windows); false, with a
-// test failure added, when it cannot start, fails or does not end.
-bool xdotool(std::vector<std::string> arguments);
+// Runs xdotool with these arguments (a real key press or pointer move for
+// the program's windows, see run_xdotool); false, with a test failure added,
+// when it cannot start, fails or does not end.
+bool xdotool(std::vector<std::string> arguments, EventLoop loop = EventLoop::stands_still);
 
 // Runs the program until `body` is done with it, then closes its window;
 // `adjust`, when given, changes the application context first (a manifest

@@ -4,11 +4,9 @@
 
 #include <glib.h>
 
-#include "page_call.h"
-
 namespace quorvell::testing {
 
-std::optional<std::string> run_xdotool(std::vector<std::string> arguments, int timeout_ms) {
+std::optional<std::string> run_xdotool(std::vector<std::string> arguments, EventLoop loop, int timeout_ms) {
   arguments.insert(arguments.begin(), "xdotool");
   const std::string what = arguments.size() > 1 ? "xdotool " + arguments[1] : "xdotool";
   std::vector<char*> argv;
@@ -21,25 +19,44 @@ std::optional<std::string> run_xdotool(std::vector<std::string> arguments, int t
                      &pid, &error)) {
     return "cannot start xdotool: " + std::string(error->message);
   }
-  struct Exit {
-    bool done = false;
+
+  // The end of xdotool and the deadline are watched on the program's own
+  // context when its loop runs meanwhile, else on one of their own.
+  g_autoptr(GMainContext) own = loop == EventLoop::runs ? nullptr : g_main_context_new();
+  GMainContext* context = own ? own : g_main_context_default();
+  struct Wait {
+    bool ended = false;
+    bool late = false;
     int status = 0;
-  } exit;
-  g_child_watch_add(
-      pid,
-      [](GPid child, gint status, gpointer data) {
-        auto& out = *static_cast<Exit*>(data);
+  } wait;
+  g_autoptr(GSource) exit_watch = g_child_watch_source_new(pid);
+  g_source_set_callback(
+      exit_watch, G_SOURCE_FUNC(+[](GPid child, gint status, gpointer data) {
+        auto& out = *static_cast<Wait*>(data);
         out.status = status;
-        out.done = true;
+        out.ended = true;
         g_spawn_close_pid(child);
+      }),
+      &wait, nullptr);
+  g_source_attach(exit_watch, context);
+  g_autoptr(GSource) deadline = g_timeout_source_new(static_cast<guint>(timeout_ms));
+  g_source_set_callback(
+      deadline,
+      [](gpointer data) {
+        static_cast<Wait*>(data)->late = true;
+        return G_SOURCE_REMOVE;
       },
-      &exit);
-  if (!spin_until([&] { return exit.done; }, timeout_ms)) {
+      &wait, nullptr);
+  g_source_attach(deadline, context);
+
+  while (!wait.ended && !wait.late) g_main_context_iteration(context, TRUE);
+  if (!wait.ended) {
     kill(pid, SIGKILL);
-    while (!exit.done) g_main_context_iteration(nullptr, TRUE);  // the watch still refers to `exit`
-    return what + " did not end";
+    while (!wait.ended) g_main_context_iteration(context, TRUE);  // the watch still refers to `wait`
   }
-  if (!g_spawn_check_wait_status(exit.status, nullptr)) return what + " failed";
+  g_source_destroy(deadline);
+  if (wait.late) return what + " did not end";
+  if (!g_spawn_check_wait_status(wait.status, nullptr)) return what + " failed";
   return std::nullopt;
 }
 
