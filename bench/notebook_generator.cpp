@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,24 @@ constexpr std::array<MeasureUnit, 3> weight_units = {{{"kg", 120}, {"g", 2000}, 
 constexpr std::array<MeasureUnit, 3> distance_units = {{{"km", 300}, {"m", 5000}, {"mi", 300}}};
 constexpr const MeasureUnit& kilograms = weight_units[0];
 constexpr const MeasureUnit& kilometers = distance_units[0];
+// The shapes of a weight or distance expression.
+enum class MeasureForm {
+  InOther,
+  PlusOther,
+  PlusOtherInOther,
+  PercentOfInOther,
+  TimesFactor,
+  DividedByFactor,
+  AbsDifference,
+  AsPercentOf,
+  Plain,
+};
+constexpr std::array<MeasureForm, 6> weight_forms = {MeasureForm::InOther,       MeasureForm::PlusOther,
+                                                     MeasureForm::PercentOfInOther, MeasureForm::TimesFactor,
+                                                     MeasureForm::AbsDifference, MeasureForm::Plain};
+constexpr std::array<MeasureForm, 5> distance_forms = {MeasureForm::PlusOtherInOther, MeasureForm::InOther,
+                                                       MeasureForm::DividedByFactor, MeasureForm::AsPercentOf,
+                                                       MeasureForm::Plain};
 constexpr std::array<std::string_view, 5> functions = {"round", "floor", "ceil", "sqrt", "abs"};
 
 constexpr std::array<std::string_view, 16> comment_texts = {
@@ -247,81 +266,67 @@ class Generator {
     return Kind::Money;
   }
 
-  Kind weight_expression(std::string& out) {
-    const Variable* v = random_.chance(45) ? assigned_variable(Kind::Weight) : nullptr;
-    const MeasureUnit& unit = random_.pick(weight_units);
-    const MeasureUnit& other = random_.pick(weight_units);
+  // Weights and distances are written in the same few shapes; each kind has
+  // its own choice of them (measure_forms below).
+  Kind measure_expression(std::string& out, Kind kind, const std::array<MeasureUnit, 3>& units,
+                          std::span<const MeasureForm> forms) {
+    const Variable* v = random_.chance(45) ? assigned_variable(kind) : nullptr;
+    const MeasureUnit& unit = random_.pick(units);
+    const MeasureUnit& other = random_.pick(units);
     const auto in_unit = [&] { measure(out, unit); };
-    switch (random_.below(6)) {
-      case 0:
+    const auto in_other = [&] {
+      out += " in ";
+      out += other.symbol;
+    };
+    switch (forms[random_.below(forms.size())]) {
+      case MeasureForm::InOther:  // price in lb
         variable_or(out, v, in_unit);
-        out += " in ";
-        out += other.symbol;
+        in_other();
         break;
-      case 1:
+      case MeasureForm::PlusOther:  // 3kg + 200g
         in_unit();
         out += " + ";
         variable_or(out, v, [&] { measure(out, other); });
         break;
-      case 2:
+      case MeasureForm::PlusOtherInOther:  // 3km + 200m in m
+        in_unit();
+        out += " + ";
+        variable_or(out, v, [&] { measure(out, other); });
+        in_other();
+        break;
+      case MeasureForm::PercentOfInOther:  // 20% of 3kg in g
         percentage(out);
         out += " of ";
         in_unit();
-        out += " in ";
-        out += other.symbol;
+        in_other();
         break;
-      case 3:
+      case MeasureForm::TimesFactor:
         variable_or(out, v, in_unit);
         out += " * ";
         small_factor(out);
         break;
-      case 4:
+      case MeasureForm::DividedByFactor:
+        variable_or(out, v, in_unit);
+        out += " / ";
+        small_factor(out);
+        break;
+      case MeasureForm::AbsDifference:  // abs(3kg - 5lb)
         out += "abs(";
         in_unit();
         out += " - ";
         measure(out, other);
         out += ')';
         break;
-      default:
-        in_unit();
-        break;
-    }
-    return Kind::Weight;
-  }
-
-  Kind distance_expression(std::string& out) {
-    const Variable* v = random_.chance(45) ? assigned_variable(Kind::Distance) : nullptr;
-    const MeasureUnit& unit = random_.pick(distance_units);
-    const MeasureUnit& other = random_.pick(distance_units);
-    const auto in_unit = [&] { measure(out, unit); };
-    switch (random_.below(5)) {
-      case 0:
-        in_unit();
-        out += " + ";
-        variable_or(out, v, [&] { measure(out, other); });
-        out += " in ";
-        out += other.symbol;
-        break;
-      case 1:
-        variable_or(out, v, in_unit);
-        out += " in ";
-        out += other.symbol;
-        break;
-      case 2:
-        variable_or(out, v, in_unit);
-        out += " / ";
-        small_factor(out);
-        break;
-      case 3:
+      case MeasureForm::AsPercentOf:  // 3km as % of 5mi
         in_unit();
         out += " as % of ";
         measure(out, other);
         return Kind::Percent;
-      default:
+      case MeasureForm::Plain:
         in_unit();
         break;
     }
-    return Kind::Distance;
+    return kind;
   }
 
   Kind number_expression(std::string& out) {
@@ -419,8 +424,8 @@ class Generator {
     const std::size_t roll = random_.below(100);
     if (roll < 30) return number_expression(out);
     if (roll < 55) return money_expression(out);
-    if (roll < 70) return weight_expression(out);
-    if (roll < 82) return distance_expression(out);
+    if (roll < 70) return measure_expression(out, Kind::Weight, weight_units, weight_forms);
+    if (roll < 82) return measure_expression(out, Kind::Distance, distance_units, distance_forms);
     return percent_expression(out);
   }
 

@@ -23,6 +23,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,15 +95,8 @@ bool results_painted(WebKitWebView* view) {
 
 // Real key presses through the X server; the page is where the time is taken.
 void xdotool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int status = 0;
-  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
-                    nullptr) ||
-      !g_spawn_check_wait_status(status, nullptr)) {
-    std::printf("xdotool %s failed\n", arguments[1].c_str());
+  if (const std::optional<std::string> problem = run_xdotool(std::move(arguments))) {
+    std::printf("%s\n", problem->c_str());
   }
 }
 

@@ -1,11 +1,12 @@
 #include "page_driver.h"
 
 #include "lib/startup.h"
+#include "page_call.h"
 #include "startup_update_check.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
+#include <string_view>
 
 namespace quorvell::bench {
 
@@ -36,57 +37,15 @@ void print_row(const std::string& measure, const Figures& f, const char* unit, c
 
 void print_header() { std::printf("%-54s %9s %9s %9s %-3s %-10s\n", "measure", "median", "min", "max", "", "goal"); }
 
-bool spin_until(const std::function<bool()>& done, int timeout_ms) {
-  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;
-  // Blocking iterations, so that a round trip is not padded by a sleep of
-  // ours; the timer only bounds the wait when nothing else wakes the loop.
-  const guint waker = g_timeout_add(
-      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-  bool finished = true;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) {
-      finished = false;
-      break;
-    }
-    g_main_context_iteration(nullptr, TRUE);
-  }
-  g_source_remove(waker);
-  return finished;
-}
-
 json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments, int timeout_ms) {
-  struct Outcome {
-    bool done = false;
-    std::string text;
-  };
-  // Shared with the callback, which may come after a timeout has given up on it.
-  auto outcome = std::make_shared<Outcome>();
-  const std::string wrapped = "try { return JSON.stringify(await (async () => {" + body +
-                              "})()); } catch (error) { return JSON.stringify({error: String(error && "
-                              "error.message !== undefined ? error.message : error)}); }";
-  webkit_web_view_call_async_javascript_function(
-      view, wrapped.c_str(), -1, arguments, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        const std::unique_ptr<std::shared_ptr<Outcome>> held(static_cast<std::shared_ptr<Outcome>*>(data));
-        Outcome& out = **held;
-        GError* error = nullptr;
-        JSCValue* value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (error) {
-          out.text = json{{"error", std::string("script error: ") + error->message}}.dump();
-          g_error_free(error);
-        } else {
-          gchar* text = jsc_value_to_string(value);
-          out.text = text;
-          g_free(text);
-          g_object_unref(value);
-        }
-        out.done = true;
-      },
-      new std::shared_ptr<Outcome>(outcome));
-  if (!spin_until([&] { return outcome->done; }, timeout_ms)) return json{{"error", "timeout"}};
-  json parsed = json::parse(outcome->text, nullptr, false);
-  if (parsed.is_discarded()) return json{{"error", "not JSON: " + outcome->text.substr(0, 200)}};
+  constexpr std::string_view thrown = "error: ";
+  const std::string text = testing::call_page(view, body, arguments, timeout_ms);
+  json parsed = json::parse(text, nullptr, false);
+  // Not JSON: the script did not run, or no answer came in time.
+  if (parsed.is_discarded()) return json{{"error", text.substr(0, 200)}};
+  if (parsed.is_string() && parsed.get_ref<const std::string&>().starts_with(thrown)) {
+    return json{{"error", parsed.get_ref<const std::string&>().substr(thrown.size())}};
+  }
   return parsed;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// Drives the page in a real web view from the benchmarks: iterating the event
-// loop, running scripts in the page and reading their results, and the table
-// of figures they print.
+// Drives the page in a real web view from the benchmarks: scripts run in the
+// page and their results read as JSON, the program run in this process, and
+// the table of figures they print.
 
 #include <webkit2/webkit2.h>
 
@@ -13,6 +13,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "page_call.h"
+#include "xdotool.h"
 
 namespace quorvell::bench {
 
@@ -37,12 +40,12 @@ double milliseconds_of(F&& body) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Iterates the event loop until `done` or the timeout; false on timeout.
-bool spin_until(const std::function<bool()>& done, int timeout_ms);
+// The tests' own: iterating the event loop until an event, real keys and pointer moves.
+using testing::run_xdotool;
+using testing::spin_until;
 
-// Runs `body` as an async function in the page, with `arguments` (a{sv},
-// floating) as its named parameters; gives the JSON of what it returns, or
-// {"error": message}.
+// testing::call_page, its answer read as JSON: what `body` returns, or
+// {"error": message} when it threw, could not run or gave no answer in time.
 json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments = nullptr, int timeout_ms = 120000);
 
 // From the next document on, window.__benchRender.rendered holds the page

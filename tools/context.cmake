@@ -9,12 +9,24 @@ set(QUORVELL_UPDATE_PUBKEY_FILE "${PROJECT_SOURCE_DIR}/manifest/update-public.ke
 
 pkg_check_modules(QUORVELL_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 
+# The grant's rules, built once: the generator checks the grant with them,
+# the program applies them.
+add_library(quorvell_permissions STATIC ${PROJECT_SOURCE_DIR}/src/shell/permissions.cpp)
+target_include_directories(quorvell_permissions PUBLIC ${PROJECT_SOURCE_DIR}/src)
+quorvell_warnings(quorvell_permissions)
+
 add_executable(generate_context
-  ${CMAKE_CURRENT_LIST_DIR}/generate_context.cpp
-  ${PROJECT_SOURCE_DIR}/src/shell/base64.cpp
-  ${PROJECT_SOURCE_DIR}/src/shell/permissions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/main.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/manifest_json.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/identity.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/windows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/updater.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/grant.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/window_icon.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/generate_context/context_writer.cpp
 )
-target_link_libraries(generate_context PRIVATE quorvell_update_version nlohmann_json::nlohmann_json PkgConfig::QUORVELL_PIXBUF)
+target_include_directories(generate_context PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(generate_context PRIVATE quorvell_permissions quorvell_update_version quorvell_base64 nlohmann_json::nlohmann_json PkgConfig::QUORVELL_PIXBUF)
 quorvell_warnings(generate_context)
 
 set(QUORVELL_MANIFEST_FILES
@@ -38,8 +50,7 @@ add_custom_command(
 add_library(quorvell_context STATIC
   ${QUORVELL_CONTEXT_SOURCE}
   ${PROJECT_SOURCE_DIR}/src/shell/application_context.cpp
-  ${PROJECT_SOURCE_DIR}/src/shell/permissions.cpp
 )
 target_include_directories(quorvell_context PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quorvell_context PUBLIC quorvell_update_version)
+target_link_libraries(quorvell_context PUBLIC quorvell_permissions quorvell_update_version)
 quorvell_warnings(quorvell_context)

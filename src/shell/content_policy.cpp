@@ -5,7 +5,7 @@
 #include <array>
 #include <cerrno>
 
-#include "shell/base64.h"
+#include "update/base64.h"
 
 namespace quorvell::shell {
 

@@ -5,6 +5,8 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "shell/asset_scheme.h"
 #include "shell/bridge.h"
 #include "shell/child_processes.h"
@@ -228,6 +230,43 @@ void set_window_icon(GtkWindow* window, std::span<const unsigned char> rgba) {
   gtk_window_set_icon(window, icon);
 }
 
+// The window manager's functions the window does not offer (maximize,
+// minimize, close). GTK withholds closing by itself as the window is
+// realized; this sets the whole list once it has.
+void withhold_window_functions(GtkWidget* widget, gpointer data) {
+  const auto withheld = static_cast<GdkWMFunction>(GPOINTER_TO_UINT(data));
+  // With GDK_FUNC_ALL the other bits name the functions left out.
+  gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(GDK_FUNC_ALL | withheld));
+}
+
+// Ctrl with plus or minus zooms the page a step in or out, Ctrl+0 back to
+// its own size; other keys go on to the page.
+gboolean zoom_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  constexpr double step = 0.1, smallest = 0.3, largest = 3.0;
+  // Shift too: on many layouts plus is a shifted key.
+  const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+  if ((modifiers & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return FALSE;
+  WebKitWebView* view = static_cast<RunningShell*>(data)->view.get();
+  const double level = webkit_web_view_get_zoom_level(view);
+  switch (event->keyval) {
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      webkit_web_view_set_zoom_level(view, std::min(largest, level + step));
+      return TRUE;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      webkit_web_view_set_zoom_level(view, std::max(smallest, level - step));
+      return TRUE;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      webkit_web_view_set_zoom_level(view, 1.0);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
 // The toolkit owns a new toplevel window; the reference returned is the
 // shell's own.
 Owned<GtkWindow, g_object_unref> create_window(const WindowConfig& config) {
@@ -255,6 +294,11 @@ Owned<GtkWindow, g_object_unref> create_window(const WindowConfig& config) {
   gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
   gtk_window_set_accept_focus(window, config.focus);
   if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  const unsigned withheld = (config.maximizable ? 0 : GDK_FUNC_MAXIMIZE) | (config.minimizable ? 0 : GDK_FUNC_MINIMIZE) |
+                            (config.closable ? 0 : GDK_FUNC_CLOSE);
+  if (withheld) {
+    g_signal_connect_after(window, "realize", G_CALLBACK(withhold_window_functions), GUINT_TO_POINTER(withheld));
+  }
   if (config.maximized) gtk_window_maximize(window);
   if (config.fullscreen) gtk_window_fullscreen(window);
   return owned;
@@ -344,6 +388,8 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
     // Closing the window ends the loop; the shell then releases everything
     // in its own order (~RunningShell).
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), &shell);
+    // Before the page sees the keys, as a menu's accelerators are.
+    if (config.zoom_hotkeys_enabled) g_signal_connect(window, "key-press-event", G_CALLBACK(zoom_key), &shell);
     for (const std::unique_ptr<Service>& service : shell.services) service->attach(shell);
     if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
     if (observer && observer->window_created) observer->window_created(window, shell.view.get());

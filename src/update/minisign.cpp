@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "update/base64.h"
 #include "update/utf8.h"
 
 namespace quorvell::update {
@@ -32,26 +33,6 @@ struct Signature {
 };
 
 std::unexpected<std::string> fail(std::string_view text) { return std::unexpected(std::string(text)); }
-
-bool is_base64_character(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
-         c == '=';
-}
-
-// Standard alphabet, padded; else what is wrong with the text.
-std::expected<std::string, std::string> decode_base64(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (!is_base64_character(text[i])) return fail("unexpected character at offset " + std::to_string(i));
-  std::string bytes(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
-                        nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return fail("the text ends with incomplete data or wrong padding");
-  bytes.resize(length);
-  return bytes;
-}
 
 // Exactly `size` bytes from the Base64 on one line of a minisign file.
 template <std::size_t size>

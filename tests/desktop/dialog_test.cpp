@@ -5,7 +5,6 @@
 // After gtest: X11's headers define None as a macro.
 #include <gdk/gdkx.h>
 
-#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -63,52 +62,15 @@ GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
   });
 }
 
-// Runs xdotool with these arguments while the event loop keeps running;
-// its exit status.
-int xdotool(const RunningApp& app, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  GPid pid = 0;
-  GError* error = nullptr;
-  if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
-                     &pid, &error)) {
-    ADD_FAILURE() << "cannot start xdotool: " << error->message;
-    g_error_free(error);
-    return -1;
-  }
-  struct Exit {
-    bool done = false;
-    int status = 0;
-  } exit;
-  g_child_watch_add(
-      pid,
-      [](GPid child, gint status, gpointer data) {
-        auto& out = *static_cast<Exit*>(data);
-        out.status = status;
-        out.done = true;
-        g_spawn_close_pid(child);
-      },
-      &exit);
-  if (!app.spin_until([&] { return exit.done; })) {
-    ADD_FAILURE() << "xdotool " << arguments[1] << " did not end";
-    kill(pid, SIGKILL);
-    while (!exit.done) g_main_context_iteration(nullptr, TRUE);  // the watch still refers to `exit`
-    return -1;
-  }
-  return exit.status;
-}
-
 // Real key presses into `window`, one xdotool step after another, e.g.
-// {{"key", "ctrl+l"}, {"type", "/tmp/x"}}.
-void press(const RunningApp& app, GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {
+// {{"key", "ctrl+l"}, {"type", "/tmp/x"}}; the dialogs answer them as they
+// come.
+void press(GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {
   ASSERT_NE(window, nullptr);
   // No window manager: the dialog has to be given the keyboard focus.
   const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))));
-  ASSERT_EQ(xdotool(app, {"windowfocus", "--sync", id}), 0);
-  for (const std::vector<std::string>& step : steps) ASSERT_EQ(xdotool(app, step), 0) << step.front();
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}, EventLoop::runs));
+  for (const std::vector<std::string>& step : steps) ASSERT_TRUE(xdotool(step, EventLoop::runs)) << step.front();
 }
 
 std::string response_label(GtkWindow* dialog, std::initializer_list<GtkResponseType> responses) {
@@ -140,7 +102,7 @@ TEST(MessageBox, OneOkButtonClosedWithReturn) {
     // The event loop runs while the box is open.
     EXPECT_EQ(app.call("return window.__settled === undefined"), "true");
 
-    press(app, box, {{"key", "Return"}});
+    press(box, {{"key", "Return"}});
     EXPECT_EQ(settled(app), "null");
   });
 }
@@ -184,7 +146,7 @@ TEST(QuestionBox, AnsweredWithAKey) {
       EXPECT_EQ(message_type(box), c.type);
       EXPECT_EQ(response_label(box, {GTK_RESPONSE_YES, GTK_RESPONSE_OK}), c.yes_label);
       EXPECT_EQ(response_label(box, {GTK_RESPONSE_NO, GTK_RESPONSE_CANCEL}), c.no_label);
-      press(app, box, {{"key", c.key}});
+      press(box, {{"key", c.key}});
       EXPECT_EQ(settled(app), c.answer);
     }
   });
@@ -243,7 +205,7 @@ TEST(OpenDialog, PathTypedIntoTheChooserBecomesReadable) {
     // focus (a key that comes sooner is dropped: typed again), and Return
     // only once it has loaded the folder: until then Return is ignored, so
     // it is pressed again while the chooser still shows.
-    press(app, chooser, {{"key", "ctrl+l"}});
+    press(chooser, {{"key", "ctrl+l"}});
     GtkEntry* entry = nullptr;
     ASSERT_TRUE(app.spin_until([&] {
       GtkWidget* focus = gtk_window_get_focus(chooser);
@@ -251,13 +213,13 @@ TEST(OpenDialog, PathTypedIntoTheChooserBecomesReadable) {
       return entry != nullptr;
     }));
     ASSERT_TRUE(app.spin_until([&] {
-      press(app, chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", "picked.quor"}});
+      press(chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", "picked.quor"}});
       return std::string_view("picked.quor") == gtk_entry_get_text(entry);
     })) << gtk_entry_get_text(entry);
     std::string answer = "\"pending\"";
     g_object_add_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));  // gone once answered
     ASSERT_TRUE(app.spin_until([&] {
-      if (chooser && on_screen(chooser)) press(app, chooser, {{"key", "Return"}});
+      if (chooser && on_screen(chooser)) press(chooser, {{"key", "Return"}});
       answer = app.call("return window.__settled ? window.__settled.value : 'pending'");
       return answer != "\"pending\"";
     }));
@@ -269,7 +231,7 @@ TEST(OpenDialog, PathTypedIntoTheChooserBecomesReadable) {
 TEST(OpenDialog, EscapeCancels) {
   with_running_app([](RunningApp& app) {
     start(app, "dialog|open", open_arguments);
-    press(app, wait_for_titled(app, "Open notebook"), {{"key", "Escape"}});
+    press(wait_for_titled(app, "Open notebook"), {{"key", "Escape"}});
     EXPECT_EQ(settled(app), "null");
   });
 }
@@ -306,14 +268,12 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
       if (!w.question && ++w.polls < 200) return G_SOURCE_CONTINUE;
       if (w.question) {
         const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w.question))));
-        const gchar* argv[] = {"xdotool", "windowfocus", "--sync", id.c_str(), "key", "Return", nullptr};
-        g_spawn_async(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                      nullptr);
+        EXPECT_TRUE(xdotool({"windowfocus", "--sync", id, "key", "Return"}, EventLoop::runs));
       }
       w.source = 0;
       return G_SOURCE_REMOVE;
     }, &watch);
-    press(app, chooser, {{"key", "Return"}});
+    press(chooser, {{"key", "Return"}});
     const std::string answer = settled(app);
     if (watch.source) g_source_remove(watch.source);
     EXPECT_NE(watch.question, nullptr);

@@ -12,24 +12,6 @@
 namespace quorvell::testing {
 namespace {
 
-// Runs a program to its end and gives whether it succeeded. The main loop
-// stands still meanwhile; the X server keeps the events for the window.
-bool run_program(const std::vector<std::string>& argv) {
-  std::vector<gchar*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<gchar*>(arg.c_str()));
-  args.push_back(nullptr);
-  gint status = 0;
-  GError* error = nullptr;
-  const bool spawned = g_spawn_sync(nullptr, args.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                                    nullptr, &status, &error);
-  if (!spawned) {
-    ADD_FAILURE() << argv[0] << ": " << error->message;
-    g_error_free(error);
-    return false;
-  }
-  return g_spawn_check_wait_status(status, nullptr);
-}
-
 // Every line's result cell ("!" in front for an error row, "" for no cell),
 // then every underline as "line:word".
 constexpr const char* kReadEditor = R"js(
@@ -73,7 +55,7 @@ void click_into_editor(RunningApp& app) {
   // Without a window manager the window gets the keys while the pointer is
   // on it; on top, it keeps them from another test's window on the display.
   gdk_window_raise(gdk_window);
-  ASSERT_TRUE(run_program({"xdotool", "mousemove", "--sync", x, y, "click", "1"}));
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", x, y, "click", "1"}));
   ASSERT_TRUE(app.spin_until(
       [&] { return app.call("return document.activeElement?.classList.contains('cm-content')") == "true"; }));
 }
@@ -89,9 +71,9 @@ TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
       if (line != typed[0]) {
         // Escape first: on a slow machine the completion list may be open by
         // now, and Return would take its entry instead of ending the line.
-        ASSERT_TRUE(run_program({"xdotool", "key", "Escape", "Return"}));
+        ASSERT_TRUE(xdotool({"key", "Escape", "Return"}));
       }
-      ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "15", line}));
+      ASSERT_TRUE(xdotool({"type", "--delay", "15", line}));
     }
 
     // The keys are taken in, then the pause passes and the reply is drawn.
@@ -158,7 +140,7 @@ TEST(Editor, CursorStaysInViewSideways) {
     if (::testing::Test::HasFatalFailure()) return;
     std::string line = "1";
     while (line.size() < 240) line += "+1";
-    ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "5", line}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "5", line}));
     // All keys taken in: a key pressed before would land among the typed ones.
     const std::string typed = "return document.querySelector('.cm-line').textContent.length";
     ASSERT_TRUE(app.spin_until([&] { return app.call(typed) == std::to_string(line.size()); }))
@@ -174,9 +156,9 @@ TEST(Editor, CursorStaysInViewSideways) {
       EXPECT_EQ(seen, expected) << why;
     };
     expect_cursor_shown("typed to the end of the line", true);
-    ASSERT_TRUE(run_program({"xdotool", "key", "Home"}));
+    ASSERT_TRUE(xdotool({"key", "Home"}));
     expect_cursor_shown("after Home", false);
-    ASSERT_TRUE(run_program({"xdotool", "key", "End"}));
+    ASSERT_TRUE(xdotool({"key", "End"}));
     expect_cursor_shown("after End", true);
   });
 }

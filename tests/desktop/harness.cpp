@@ -2,21 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "lib/startup.h"
+#include "page_call.h"
 #include "startup_update_check.h"
 
 namespace quorvell::testing {
 
 bool RunningApp::spin_until(const std::function<bool()>& done, int timeout_ms) const {
-  const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;
-  while (!done()) {
-    if (g_get_monotonic_time() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-    g_usleep(200);
-  }
-  return true;
+  return testing::spin_until(done, timeout_ms);
 }
 
 bool RunningApp::wait_for_page() const {
@@ -28,39 +21,18 @@ bool RunningApp::wait_for_page() const {
   });
 }
 
-std::string RunningApp::call(const std::string& body) const {
-  // Shared with the callback: after a timeout it may still come, and then
-  // writes into an outcome nobody reads.
-  struct Outcome {
-    bool done = false;
-    std::string text;
-  };
-  auto outcome = std::make_shared<Outcome>();
-  const std::string wrapped = "try { return JSON.stringify(await (async () => {" + body +
-                              "})()); } catch (error) { return JSON.stringify('error: ' + (error && error.message !== undefined ? "
-                              "error.message : String(error))); }";
-  webkit_web_view_call_async_javascript_function(
-      view_, wrapped.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        const std::unique_ptr<std::shared_ptr<Outcome>> held(static_cast<std::shared_ptr<Outcome>*>(data));
-        Outcome& out = **held;
-        g_autoptr(GError) error = nullptr;
-        g_autoptr(JSCValue) value =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (error) {
-          out.text = std::string("script error: ") + error->message;
-        } else {
-          g_autofree gchar* text = jsc_value_is_undefined(value) ? g_strdup("undefined") : jsc_value_to_string(value);
-          out.text = text;
-        }
-        out.done = true;
-      },
-      new std::shared_ptr<Outcome>(outcome));
-  if (!spin_until([&] { return outcome->done; })) return "timeout";
-  return outcome->text;
+std::string RunningApp::call(const std::string& body) const { return call_page(view_, body, nullptr, 60000); }
+
+bool xdotool(std::vector<std::string> arguments, EventLoop loop) {
+  if (const std::optional<std::string> problem = run_xdotool(std::move(arguments), loop)) {
+    ADD_FAILURE() << *problem;
+    return false;
+  }
+  return true;
 }
 
-void with_running_app(const std::function<void(RunningApp&)>& body) {
+void with_running_app(const std::function<void(RunningApp&)>& body,
+                      const std::function<void(shell::ApplicationContext&)>& adjust) {
   shell::ShellObserver observer{[&](GtkWindow* window, WebKitWebView* view) {
     switch_off_startup_update_check(view);
     RunningApp app(window, view);
@@ -79,6 +51,13 @@ void with_running_app(const std::function<void(RunningApp&)>& body) {
   }};
   StartupSteps steps;
   steps.observer = &observer;
+  if (adjust) {
+    steps.build_context = [&](shell::AssetTable assets) {
+      shell::ApplicationContext context = shell::build_application_context(std::move(assets));
+      adjust(context);
+      return context;
+    };
+  }
   run(steps);
 }
 

@@ -6,8 +6,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
+
+#include "xdotool.h"
+
+#include "shell/application_context.h"
 
 namespace quorvell::testing {
 
@@ -33,8 +38,16 @@ class RunningApp {
   WebKitWebView* view_;
 };
 
-// Runs the program until `body` is done with it, then closes its window.
-void with_running_app(const std::function<void(RunningApp&)>& body);
+// Runs xdotool with these arguments (a real key press or pointer move for
+// the program's windows, see run_xdotool); false, with a test failure added,
+// when it cannot start, fails or does not end.
+bool xdotool(std::vector<std::string> arguments, EventLoop loop = EventLoop::stands_still);
+
+// Runs the program until `body` is done with it, then closes its window;
+// `adjust`, when given, changes the application context first (a manifest
+// setting the real one does not have).
+void with_running_app(const std::function<void(RunningApp&)>& body,
+                      const std::function<void(shell::ApplicationContext&)>& adjust = nullptr);
 
 // A test program's main: a fresh directory becomes the home and holds the
 // page data of its runs, then every test runs and the process ends with

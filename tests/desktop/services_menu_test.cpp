@@ -122,24 +122,11 @@ bool accelerator_bound(const RunningApp& app, guint key, GdkModifierType modifie
   return false;
 }
 
-void xdotool(std::vector<std::string> args) {
-  args.insert(args.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  int status = 0;
-  GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
-                           &status, &error))
-      << error->message;
-  ASSERT_TRUE(g_spawn_check_wait_status(status, nullptr)) << args[1];
-}
-
 // Moves the pointer to (x, y) in the window.
 void move_pointer_onto(const RunningApp& app, int x, int y) {
   int origin_x = 0, origin_y = 0;
   gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app.window())), &origin_x, &origin_y);
-  xdotool({"mousemove", std::to_string(origin_x + x), std::to_string(origin_y + y)});
+  EXPECT_TRUE(xdotool({"mousemove", std::to_string(origin_x + x), std::to_string(origin_y + y)}));
 }
 
 bool log_is(const RunningApp& app, const std::string& expected) {
@@ -261,11 +248,11 @@ TEST(AppMenu, KeysFromTheKeyboard) {
     }));
     ASSERT_EQ(app.call("document.getElementById('keys').setSelectionRange(0, 0); return null"), "null");
 
-    xdotool({"key", "ctrl+o"});
+    ASSERT_TRUE(xdotool({"key", "ctrl+o"}));
     EXPECT_TRUE(log_is(app, R"([{"id":"file-open"}])"));
 
     // The editor keeps Ctrl+A: the key reaches the page, which selects all.
-    xdotool({"key", "ctrl+a"});
+    ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
     EXPECT_TRUE(log_is(app, R"([{"id":"file-open"},"ctrl+a"])")) << app.call("return menuLog");
     EXPECT_EQ(app.call("const area = document.getElementById('keys'); return [area.selectionStart, area.selectionEnd]"),
               "[0,7]");
@@ -301,11 +288,10 @@ TEST(Popup, AnsweredOnlyOnceTheMenuHasClosed) {
       {"an item chosen",
        [](GtkWidget* menu) {
          const auto [x, y] = screen_centre(find_item(menu, "Copy with result"));
-         xdotool({"mousemove", std::to_string(x), std::to_string(y)});
-         xdotool({"click", "1"});
+         EXPECT_TRUE(xdotool({"mousemove", std::to_string(x), std::to_string(y)}) && xdotool({"click", "1"}));
        },
        R"([{"id":"editor-copy-smart-toggle"},"answered"])"},
-      {"dismissed with Escape", [](GtkWidget*) { xdotool({"key", "Escape"}); }, R"(["answered"])"},
+      {"dismissed with Escape", [](GtkWidget*) { EXPECT_TRUE(xdotool({"key", "Escape"})); }, R"(["answered"])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,6 +41,65 @@ TEST(Window, TitleSizeAndMinimumSize) {
   });
 }
 
+// The window-manager functions the window withholds (GDK_FUNC_MAXIMIZE,
+// _MINIMIZE, _CLOSE), read back from its Motif hints: none without them.
+unsigned withheld_functions(GtkWindow* window) {
+  GdkAtom type = nullptr;
+  gint format = 0, length = 0;
+  guchar* data = nullptr;
+  gdk_property_get(gtk_widget_get_window(GTK_WIDGET(window)), gdk_atom_intern_static_string("_MOTIF_WM_HINTS"),
+                   GDK_NONE, 0, 5 * sizeof(long), FALSE, &type, &format, &length, &data);
+  g_autofree guchar* owned = data;
+  // flags, functions, ... as longs; with MWM_FUNC_ALL the other bits are the ones left out.
+  const auto* hints = reinterpret_cast<const unsigned long*>(data);
+  if (!hints || format != 32 || length < static_cast<gint>(2 * sizeof(long)) || !(hints[0] & 1)) return 0;
+  const auto functions = static_cast<unsigned>(hints[1]);
+  return (functions & GDK_FUNC_ALL ? functions : ~functions) & (GDK_FUNC_MAXIMIZE | GDK_FUNC_MINIMIZE | GDK_FUNC_CLOSE);
+}
+
+// A key press as the window gets it from the display, handled before this returns.
+void press_on_window(GtkWindow* window, guint keyval, GdkModifierType state) {
+  g_autoptr(GdkEvent) event = gdk_event_new(GDK_KEY_PRESS);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+  event->key.keyval = keyval;
+  event->key.state = state;
+  event->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(GTK_WIDGET(window), event);
+}
+
+TEST(Window, ManifestFlagsApplied) {
+  struct Case {
+    const char* name;
+    bool maximizable, minimizable, zoom_keys;
+    unsigned withheld;
+  };
+  const Case cases[] = {
+      {"as the manifest has it", true, true, false, 0},
+      {"neither maximizable nor minimizable, zoom keys on", false, false, true, GDK_FUNC_MAXIMIZE | GDK_FUNC_MINIMIZE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    with_running_app(
+        [&](RunningApp& app) {
+          EXPECT_EQ(withheld_functions(app.window()), c.withheld);
+
+          // Ctrl+= zooms in where the zoom keys are on and does nothing where
+          // they are off; Ctrl+0 gives the page its own size back.
+          press_on_window(app.window(), GDK_KEY_equal, GDK_CONTROL_MASK);
+          EXPECT_EQ(webkit_web_view_get_zoom_level(app.view()) > 1.0, c.zoom_keys);
+          press_on_window(app.window(), GDK_KEY_0, GDK_CONTROL_MASK);
+          EXPECT_EQ(webkit_web_view_get_zoom_level(app.view()), 1.0);
+        },
+        [&](shell::ApplicationContext& context) {
+          shell::WindowConfig& window = context.windows.front();
+          window.maximizable = c.maximizable;
+          window.minimizable = c.minimizable;
+          window.zoom_hotkeys_enabled = c.zoom_keys;
+        });
+  }
+}
+
 TEST(Page, ServedFromTheEmbeddedFiles) {
   with_running_app([](RunningApp& app) {
     EXPECT_EQ(app.call("return location.origin"), "\"quorvell://app\"");

@@ -9,7 +9,6 @@
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <algorithm>
 #include <cctype>
@@ -46,14 +45,6 @@ std::map<std::string, std::string> page_directory() {
     }
   }
   return files;
-}
-
-std::string sha256_source(std::string_view bytes) {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  char base64[sodium_base64_ENCODED_LEN(crypto_hash_sha256_BYTES, sodium_base64_VARIANT_ORIGINAL)];
-  sodium_bin2base64(base64, sizeof base64, digest, sizeof digest, sodium_base64_VARIANT_ORIGINAL);
-  return "'sha256-" + std::string(base64) + "'";
 }
 
 std::vector<unsigned char> brotli(std::string_view bytes) {
@@ -129,25 +120,22 @@ TEST(EmbeddedPage, RealPageHasElevenFiles) {
   EXPECT_EQ(assets.script_hashes.size(), 8U);
 }
 
-// One hash per script, each the digest of that script's bytes; no other
-// file has one.
-TEST(EmbeddedPage, ScriptHashesMatchTheScripts) {
-  ASSERT_GE(sodium_init(), 0);
+// One hash per script, in the form a content-security policy names it; no
+// other file has one. That it is the script's digest is checked on a known
+// one (pack_assets_test), not by working it out again here.
+TEST(EmbeddedPage, OneHashPerScript) {
   const AssetTable assets = embedded_assets();
-  std::multiset<std::string> expected;
-  for (const EmbeddedFile& file : assets.files) {
-    if (!file.path.ends_with(".js")) continue;
-    const std::optional<std::string> bytes = assets.get(file.path);
-    ASSERT_TRUE(bytes.has_value()) << file.path;
-    expected.insert(sha256_source(*bytes));
-  }
-  std::multiset<std::string> actual;
+  const auto scripts = std::count_if(assets.files.begin(), assets.files.end(),
+                                     [](const EmbeddedFile& file) { return file.path.ends_with(".js"); });
+  EXPECT_EQ(assets.script_hashes.size(), static_cast<std::size_t>(scripts));
+  std::set<std::string_view> distinct;
   for (std::string_view hash : assets.script_hashes) {
+    // "'sha256-", 44 characters of padded Base64 (32 bytes), "'".
     EXPECT_EQ(hash.size(), 53U) << hash;
     EXPECT_TRUE(hash.starts_with("'sha256-") && hash.ends_with("='")) << hash;
-    actual.emplace(hash);
+    distinct.insert(hash);
   }
-  EXPECT_EQ(actual, expected);
+  EXPECT_EQ(distinct.size(), assets.script_hashes.size()) << "the page's scripts all differ";
 }
 
 // A table made here, so that damaged streams can be tried.

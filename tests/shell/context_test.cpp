@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <expected>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "update/base64.h"
 
 #ifndef QUORVELL_UPDATE_PUBKEY_FILE
 #error "QUORVELL_UPDATE_PUBKEY_FILE must name the key file the build was configured with"
@@ -37,29 +40,6 @@ std::vector<std::string> split(std::string_view text, char separator) {
     if (at == std::string_view::npos) return parts;
     start = at + 1;
   }
-}
-
-// Standard alphabet, padded; nothing when the text is not that.
-std::optional<std::string> base64_decode(std::string_view text) {
-  constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::string out;
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '=') {
-      if (i + 2 < text.size() || text.find_first_not_of('=', i) != std::string_view::npos) return std::nullopt;
-      break;
-    }
-    const std::size_t value = alphabet.find(text[i]);
-    if (value == std::string_view::npos) return std::nullopt;
-    bits = bits << 6 | static_cast<std::uint32_t>(value);
-    if ((count += 6) >= 8) {
-      count -= 8;
-      out += static_cast<char>((bits >> count) & 0xFF);
-    }
-  }
-  return out;
 }
 
 TEST(ApplicationContext, IdentityAndPackage) {
@@ -147,7 +127,7 @@ TEST(ApplicationContext, UpdateEndpointIsHttpsLatestJson) {
 TEST(ApplicationContext, UpdatePublicKeyIsTheConfiguredMinisignKeyFile) {
   const std::string& pubkey = context().updater.pubkey;
   EXPECT_EQ(pubkey.size(), 152u);
-  const std::optional<std::string> file = base64_decode(pubkey);
+  const std::expected<std::string, std::string> file = decode_base64(pubkey);
   ASSERT_TRUE(file.has_value()) << pubkey;
   EXPECT_EQ(file->size(), 114u);
 
@@ -163,7 +143,7 @@ TEST(ApplicationContext, UpdatePublicKeyIsTheConfiguredMinisignKeyFile) {
   const std::string key_id_hex = lines[0].substr(comment.size());
   ASSERT_EQ(key_id_hex.size(), 16u);
 
-  const std::optional<std::string> key = base64_decode(lines[1]);
+  const std::expected<std::string, std::string> key = decode_base64(lines[1]);
   ASSERT_TRUE(key.has_value()) << lines[1];
   ASSERT_EQ(key->size(), 42u);
   EXPECT_EQ(key->substr(0, 2), "Ed");

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/base64.h"
+#include "shell/arguments.h"
+#include "update/base64.h"
 
 namespace quorvell::shell {
 namespace {
@@ -26,11 +27,17 @@ class ImageServiceTest : public ::testing::Test {
   ImageService images{table};
   ResourcesService resources{table};
 
+  // As the router calls a service: the command in full on the call, a
+  // refused argument answered as a failure.
   Answer call(Service& service, std::string_view command, const std::string& arguments) {
     Answer answer;
-    const bool handled = service.handle(command, CommandCall{std::string(command), arguments, "main"},
-                                        Reply([&](bool ok, std::string json) { answer = {ok, std::move(json)}; }));
-    EXPECT_TRUE(handled) << command;
+    const CommandCall full{std::string(service.name()) + "|" + std::string(command), arguments, "main"};
+    try {
+      EXPECT_TRUE(service.handle(command, full, Reply([&](bool ok, std::string json) { answer = {ok, std::move(json)}; })))
+          << command;
+    } catch (const InvalidArguments& refused) {
+      answer = {false, json_string(refused.what())};
+    }
     return answer;
   }
   Answer call(std::string_view command, const std::string& arguments) { return call(images, command, arguments); }
@@ -84,12 +91,13 @@ TEST_F(ImageServiceTest, RefusesWhatIsNoImage) {
   const std::string not_bytes =
       "invalid args `bytes` for command `image|from_bytes`: expected the image's bytes as standard Base64";
   const Case cases[] = {
-      {"from_bytes", "{}", not_bytes},
+      {"from_bytes", "{}", "invalid args `bytes` for command `image|from_bytes`: expected a string"},
       {"from_bytes", R"({"bytes":"not base64!"})", not_bytes},
-      {"from_bytes", "[1]", not_bytes},
+      {"from_bytes", R"({"bytes":7})", "invalid args `bytes` for command `image|from_bytes`: expected a string"},
+      {"from_bytes", "[1]", "invalid args `args` for command `image|from_bytes`: expected a JSON object"},
       {"from_bytes", R"({"bytes":")" + encode_base64("plain text, no picture") + R"("})", ""},
       {"size", R"({"rid":"1"})", "invalid args `rid` for command `image|size`: expected a resource id"},
-      {"rgba", "not json", "invalid args `rid` for command `image|rgba`: expected a resource id"},
+      {"rgba", "not json", "invalid args `args` for command `image|rgba`: expected a JSON object"},
       {"rgba", R"({"rid":77})", "no image with rid 77"},
   };
   for (const Case& c : cases) {

@@ -92,7 +92,7 @@ TEST_F(PackAssets, GeneratedSourceNamesEveryFile) {
   EXPECT_NE(source.find("std::array<EmbeddedFile, 7> files"), std::string::npos);
   EXPECT_NE(source.find("AssetTable embedded_assets()"), std::string::npos);
 
-  // SHA-256("abc"), and one hash per script only.
+  // The known SHA-256 of main-Ab1.js ("abc"), and one hash per script only.
   EXPECT_EQ(count(source, "\"'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='\""), 1U);
   EXPECT_EQ(count(source, "'sha256-"), 2U);
   EXPECT_NE(source.find("std::array<std::string_view, 2> script_hashes"), std::string::npos);

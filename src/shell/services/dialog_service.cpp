@@ -77,6 +77,8 @@ std::string path_list_json(GSList* names) {
 }
 
 struct PendingChooser {
+  // The chooser's one reference, given up once it has answered.
+  Owned<GtkFileChooserNative, g_object_unref> dialog;
   Reply reply;
   FileScope* scope;
   bool multiple;
@@ -99,7 +101,9 @@ void chooser_answered(GtkNativeDialog* dialog, gint response, gpointer data) {
   } else {
     pending.reply.succeed("null");  // not a local file: nothing the page could read
   }
-  g_object_unref(dialog);  // the last reference: frees `pending` through the handler's notify
+  // Released as the handler returns; the chooser then ends, and its
+  // handler's notify frees `pending`.
+  const Owned<GtkFileChooserNative, g_object_unref> last_reference = std::move(pending.dialog);
 }
 
 struct PendingMessage {
@@ -151,8 +155,9 @@ class DialogService final : public Service {
     const GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
                                         : directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                     : GTK_FILE_CHOOSER_ACTION_OPEN;
-    GtkFileChooserNative* dialog =
-        gtk_file_chooser_native_new(title ? title->c_str() : nullptr, runtime_->window(), action, nullptr, nullptr);
+    Owned<GtkFileChooserNative, g_object_unref> owned(
+        gtk_file_chooser_native_new(title ? title->c_str() : nullptr, runtime_->window(), action, nullptr, nullptr));
+    GtkFileChooserNative* dialog = owned.get();
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_file_chooser_set_select_multiple(chooser, multiple);
@@ -163,7 +168,7 @@ class DialogService final : public Service {
     if (default_path && !default_path->empty()) start_at(chooser, save, *default_path);
 
     g_signal_connect_data(dialog, "response", G_CALLBACK(chooser_answered),
-                          new PendingChooser{reply, &runtime_->file_scope(), multiple},
+                          new PendingChooser{std::move(owned), reply, &runtime_->file_scope(), multiple},
                           [](gpointer data, GClosure*) { delete static_cast<PendingChooser*>(data); },
                           GConnectFlags{});
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/base64.h"
+#include "update/base64.h"
 #include "shell/arguments.h"
 #include "shell/file_scope.h"
 #include "shell/services/registered_services.h"
@@ -167,7 +167,7 @@ class FsService final : public Service {
       return true;
     }
 
-    const std::optional<std::string> bytes = decode_base64(args.string("data"));
+    const std::expected<std::string, std::string> bytes = decode_base64(args.string("data"));
     if (!bytes) args.reject("data", "not standard Base64");
     if (const std::optional<std::string> error = replace_whole_file(*resolved, *bytes)) {
       reply.fail(*error);

@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "shell/base64.h"
-#include "shell/rejection.h"
+#include "shell/arguments.h"
+#include "update/base64.h"
 
 namespace quorvell::shell {
 
@@ -48,34 +48,24 @@ std::expected<std::shared_ptr<ImageRecord>, std::string> decode_image(std::strin
 
 bool ImageService::handle(std::string_view command, const CommandCall& call, const Reply& reply) {
   if (command != "from_bytes" && command != "rgba" && command != "size") return false;
-  const std::string full_name = "image|" + std::string(command);
-  const nlohmann::json args = nlohmann::json::parse(call.arguments_json, nullptr, false);
+  const Arguments args(call);
 
   if (command == "from_bytes") {
-    const auto bytes = args.is_object() ? args.find("bytes") : args.end();
-    const std::optional<std::string> decoded =
-        bytes != args.end() && bytes->is_string() ? decode_base64(bytes->get_ref<const std::string&>()) : std::nullopt;
-    if (!decoded) {
-      reply.fail(invalid_args("bytes", full_name, "expected the image's bytes as standard Base64"));
-      return true;
-    }
-    auto image = decode_image(*decoded);
-    if (!image) {
-      reply.fail(image.error());
-    } else {
+    const std::expected<std::string, std::string> bytes = decode_base64(args.string("bytes"));
+    if (!bytes) args.reject("bytes", "expected the image's bytes as standard Base64");
+    auto image = decode_image(*bytes);
+    if (image) {
       reply.succeed(std::to_string(table_->add(std::move(*image))));
+    } else {
+      reply.fail(image.error());
     }
     return true;
   }
 
-  const std::optional<Rid> rid = args.is_object() && args.contains("rid") ? rid_from_json(args["rid"]) : std::nullopt;
-  if (!rid) {
-    reply.fail(invalid_args("rid", full_name, "expected a resource id"));
-    return true;
-  }
-  const std::shared_ptr<const ImageRecord> image = table_->find<ImageRecord>(*rid);
+  const Rid rid = rid_argument(args);
+  const std::shared_ptr<const ImageRecord> image = table_->find<ImageRecord>(rid);
   if (!image) {
-    reply.fail("no image with rid " + std::to_string(*rid));
+    reply.fail("no image with rid " + std::to_string(rid));
   } else if (command == "rgba") {
     reply.succeed(json_string(encode_base64(image->rgba)));
   } else {

@@ -295,10 +295,9 @@ void MenuService::remove_app_menu() {
     gtk_widget_destroy(bar_);
     bar_ = nullptr;
     // The window is alive while its bar is.
-    if (accelerators_) gtk_window_remove_accel_group(runtime_->window(), accelerators_);
+    if (accelerators_) gtk_window_remove_accel_group(runtime_->window(), accelerators_.get());
   }
-  if (accelerators_) g_object_unref(accelerators_);
-  accelerators_ = nullptr;
+  accelerators_.reset();
 }
 
 void MenuService::set_as_app_menu(const CommandCall& call, const Reply& reply) {
@@ -308,11 +307,11 @@ void MenuService::set_as_app_menu(const CommandCall& call, const Reply& reply) {
   if (!runtime_) return reply.fail("the window is not ready");
 
   remove_app_menu();
-  accelerators_ = gtk_accel_group_new();
-  gtk_window_add_accel_group(runtime_->window(), accelerators_);
+  accelerators_.reset(gtk_accel_group_new());
+  gtk_window_add_accel_group(runtime_->window(), accelerators_.get());
   bar_ = gtk_menu_bar_new();
   for (const std::shared_ptr<const MenuRecord>& entry : record->entries) {
-    gtk_menu_shell_append(GTK_MENU_SHELL(bar_), build_entry(*entry, accelerators_));
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar_), build_entry(*entry, accelerators_.get()));
   }
   g_object_add_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
   gtk_box_pack_start(runtime_->layout(), bar_, FALSE, FALSE, 0);
@@ -353,12 +352,11 @@ void MenuService::popup(const CommandCall& call, const Reply& reply) {
                         std::clamp(y, 0, std::max(0, gdk_window_get_height(target) - 1)), 1, 1};
   // The page's call is no input event: GTK gets one that names only the
   // pointer to grab with, as it would find on its own.
-  GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+  g_autoptr(GdkEvent) trigger = gdk_event_new(GDK_BUTTON_PRESS);
   trigger->button.window = GDK_WINDOW(g_object_ref(target));
   trigger->button.time = GDK_CURRENT_TIME;
   gdk_event_set_device(trigger, pointer);
   gtk_menu_popup_at_rect(GTK_MENU(menu), target, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
-  gdk_event_free(trigger);
   // A popup that could not be shown (no grab) ends at once.
   if (open_popup_ == popup && !gtk_widget_get_visible(menu)) popup_hidden(menu, popup);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/glib_owner.h"
 #include "shell/services/resource_table.h"
 
 namespace quorvell::shell {
@@ -66,7 +67,7 @@ class MenuService final : public Service {
   ShellRuntime* runtime_ = nullptr;
   std::uint64_t generated_ids_ = 0;
   GtkWidget* bar_ = nullptr;  // weak: cleared when the window destroys it
-  GtkAccelGroup* accelerators_ = nullptr;
+  Owned<GtkAccelGroup, g_object_unref> accelerators_;
   Popup* open_popup_ = nullptr;
 };
 

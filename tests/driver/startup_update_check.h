@@ -15,10 +15,9 @@ inline void switch_off_startup_update_check(WebKitWebView* view) {
     if (localStorage.getItem('quorvell.appSettings.v1') === null) {
       localStorage.setItem('quorvell.appSettings.v1', JSON.stringify({ checkUpdatesOnStartup: false }));
     })JS";
-  WebKitUserScript* settings = webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  g_autoptr(WebKitUserScript) settings = webkit_user_script_new(
+      script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), settings);
-  webkit_user_script_unref(settings);
 }
 
 }  // namespace quorvell::testing
