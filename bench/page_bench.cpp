@@ -92,20 +92,6 @@ bool results_painted(WebKitWebView* view) {
       60000);
 }
 
-// Real key presses through the X server; the page is where the time is taken.
-void xdotool(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int status = 0;
-  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
-                    nullptr) ||
-      !g_spawn_check_wait_status(status, nullptr)) {
-    std::printf("xdotool %s failed\n", arguments[1].c_str());
-  }
-}
-
 // Clicks into the editor (without a window manager the window under the
 // pointer gets the keys) and puts the cursor at the end of the text.
 void focus_editor_end(GtkWindow* window, WebKitWebView* view) {

@@ -90,6 +90,19 @@ json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments
   return parsed;
 }
 
+void xdotool(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int status = 0;
+  if (!g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr, &status,
+                    nullptr) ||
+      !g_spawn_check_wait_status(status, nullptr)) {
+    std::printf("xdotool %s failed\n", arguments[1].c_str());
+  }
+}
+
 void add_render_marker(WebKitWebView* view) {
   constexpr const char* script = R"JS((() => {
     const mark = { rendered: null };

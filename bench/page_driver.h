@@ -45,6 +45,10 @@ bool spin_until(const std::function<bool()>& done, int timeout_ms);
 // {"error": message}.
 json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments = nullptr, int timeout_ms = 120000);
 
+// Real key presses and pointer moves through the X server (xdotool); a
+// failure is printed.
+void xdotool(std::vector<std::string> arguments);
+
 // From the next document on, window.__benchRender.rendered holds the page
 // clock's time (performance.now) of the first render into #root, which only
 // the page's own script makes; null until then. Stamps a time, changes nothing.
