@@ -33,32 +33,13 @@ window.replaceText = (text) => {
   document.execCommand('insertText', false, text);
 };
 window.keysSeen = [];
-window.addEventListener('keydown', (e) => { if (e.ctrlKey && e.key !== 'Control') keysSeen.push(e.key); }, true);
+window.addEventListener('keydown', (e) => {
+  if (e.ctrlKey && !['Control', 'Shift', 'Alt', 'Meta'].includes(e.key)) keysSeen.push(e.key);
+}, true);
 return null;
 )JS";
 
 constexpr char recent_key[] = "quorvell.recentFiles.v1";
-
-// Runs `body` on the page as at a first start, with `recent` (JSON) as the
-// stored recent files when given.
-void with_files_page(const std::string& recent, const std::function<void(RunningApp&)>& body) {
-  with_running_app([&](RunningApp& app) {
-    const auto editor_ready = [&] {
-      return app.call("return !window.__replaced && !!document.querySelector('.cm-content')") == "true";
-    };
-    ASSERT_TRUE(app.spin_until(editor_ready));
-    // The page writes its session as it unloads: its writes go nowhere first.
-    std::string reset = "const set = Storage.prototype.setItem; localStorage.clear();";
-    if (!recent.empty()) reset += "set.call(localStorage, '" + std::string(recent_key) + "', '" + recent + "');";
-    ASSERT_EQ(app.call("window.__replaced = true;" + reset +
-                       "Storage.prototype.setItem = () => {}; location.reload(); return null"),
-              "null");
-    ASSERT_TRUE(app.spin_until(editor_ready));
-    // Writes work again in the fresh page.
-    ASSERT_EQ(app.call(page_helpers), "null");
-    body(app);
-  });
-}
 
 ::testing::AssertionResult becomes(const RunningApp& app, const std::string& script, const std::string& expected) {
   std::string seen;
@@ -109,6 +90,36 @@ std::vector<std::string> recent_labels(const RunningApp& app) {
   GtkWidget* bar = menu_bar_of(app);
   GtkWidget* recent = bar ? submenu_of(submenu_of(bar, "File"), "Open Recent") : nullptr;
   return recent ? labels_of(recent) : std::vector<std::string>{};
+}
+
+// Runs `body` on the page as at a first start, with `recent` (JSON) as the
+// stored recent files when given.
+void with_files_page(const std::string& recent, const std::function<void(RunningApp&)>& body) {
+  with_running_app([&](RunningApp& app) {
+    const auto editor_ready = [&] {
+      return app.call("return !window.__replaced && !!document.querySelector('.cm-content')") == "true";
+    };
+    ASSERT_TRUE(app.spin_until(editor_ready));
+    // The page writes its session as it unloads: its writes go nowhere
+    // first. Its menu bar gives way to an empty one, so that the new page's
+    // menu is known when it comes.
+    std::string reset =
+        "const ipc = window.__QUORVELL_IPC__;"
+        "const [rid] = await ipc.invoke('menu|new', {kind: 'Menu', options: {items: []}});"
+        "await ipc.invoke('menu|set_as_app_menu', {rid});"
+        "const set = Storage.prototype.setItem; localStorage.clear();";
+    if (!recent.empty()) reset += "set.call(localStorage, '" + std::string(recent_key) + "', '" + recent + "');";
+    ASSERT_EQ(app.call("window.__replaced = true;" + reset +
+                       "Storage.prototype.setItem = () => {}; location.reload(); return null"),
+              "null");
+    ASSERT_TRUE(app.spin_until(editor_ready));
+    ASSERT_TRUE(app.spin_until([&] {
+      GtkWidget* bar = menu_bar_of(app);
+      return bar && !children_of(bar).empty();
+    }));
+    ASSERT_EQ(app.call(page_helpers), "null");
+    body(app);
+  });
 }
 
 bool on_screen(GtkWindow* window) {
@@ -173,16 +184,8 @@ void press(const RunningApp& app, GtkWindow* window, const std::vector<std::vect
   for (const std::vector<std::string>& step : steps) xdotool(app, step);
 }
 
-// Presses `key` in the editor of the main window.
-void press_in_editor(const RunningApp& app, const std::string& key) {
-  ASSERT_EQ(app.call("document.querySelector('.cm-content').focus(); return null"), "null");
-  press(app, app.window(), {});
-  ASSERT_TRUE(app.spin_until([&] { return app.call("return document.hasFocus()") == "true"; }));
-  xdotool(app, {"key", key});
-}
-
 // Key presses are handled in order: once the page has seen a later key, it
-// would have seen every earlier one that reached it. F12 is nobody's key.
+// would have seen every earlier one that reached it. Ctrl+F12 is nobody's key.
 std::string keys_that_reached_the_page(const RunningApp& app) {
   xdotool(app, {"key", "ctrl+F12"});
   std::string seen;
@@ -191,6 +194,16 @@ std::string keys_that_reached_the_page(const RunningApp& app) {
     return seen.find("F12") != std::string::npos;
   });
   return seen;
+}
+
+// Presses `key` in the editor of the main window, once keys are seen to reach the page.
+void press_in_editor(const RunningApp& app, const std::string& key) {
+  ASSERT_EQ(app.call("document.querySelector('.cm-content').focus(); return null"), "null");
+  press(app, app.window(), {});
+  ASSERT_TRUE(app.spin_until([&] { return app.call("return document.hasFocus()") == "true"; }));
+  ASSERT_NE(keys_that_reached_the_page(app).find("F12"), std::string::npos);
+  ASSERT_EQ(app.call("keysSeen = []; return null"), "null");
+  xdotool(app, {"key", key});
 }
 
 // Counts how often each menu item (by label) is activated and how many file
@@ -244,7 +257,8 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     Activity activity;
     press_in_editor(app, "ctrl+o");
     GtkWindow* chooser = wait_for_titled(app, "Open notebook");
-    ASSERT_NE(chooser, nullptr);
+    ASSERT_NE(chooser, nullptr) << activity.activations("Open…") << " " << activity.choosers_shown() << " "
+                                << app.call("return keysSeen");
     ASSERT_TRUE(GTK_IS_FILE_CHOOSER(chooser));
     // Typed in its own small folder, so that the entry's completion reads only that.
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
@@ -260,13 +274,33 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
       press(app, chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", "crlf.quor"}});
       return std::string_view("crlf.quor") == gtk_entry_get_text(entry);
     })) << gtk_entry_get_text(entry);
-    // Return is ignored until the folder has loaded: pressed until the chooser goes.
-    g_object_add_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));
+    // Return is ignored until the folder has loaded, so it is pressed again
+    // until the chooser goes; the next press only once the chooser has
+    // handled the last one, so that none reaches the window behind it.
+    struct Presses {
+      int handled = 0;
+      bool gone = false;
+    } presses;
+    const gulong released = g_signal_connect(chooser, "key-release-event",
+                                             G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                                               static_cast<Presses*>(data)->handled++;
+                                               return FALSE;
+                                             }),
+                                             &presses);
+    const gulong hidden = g_signal_connect(chooser, "hide", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                                             static_cast<Presses*>(data)->gone = true;
+                                           }),
+                                           &presses);
+    press(app, chooser, {});
     ASSERT_TRUE(app.spin_until([&] {
-      if (chooser && on_screen(chooser)) press(app, chooser, {{"key", "Return"}});
-      return app.call("return titles().length") == "2";
+      if (presses.gone) return true;
+      const int before = presses.handled;
+      xdotool(app, {"key", "Return"});
+      app.spin_until([&] { return presses.handled > before || presses.gone; });
+      return presses.gone;
     }));
-    if (chooser) g_object_remove_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));
+    g_signal_handler_disconnect(chooser, released);
+    g_signal_handler_disconnect(chooser, hidden);
 
     EXPECT_TRUE(becomes(app, "return titles()", R"(["Untitled","crlf.quor"])"));
     EXPECT_TRUE(becomes(app, "return editorText()", R"("a = 1\nb = a + 1\n")"));
@@ -274,7 +308,7 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     EXPECT_TRUE(becomes(app, "return dirtyTitles()", R"(["crlf.quor"])"));
     EXPECT_TRUE(becomes(app, "return JSON.parse(localStorage.getItem('quorvell.recentFiles.v1'))",
                         "[\"" + path + "\"]"));
-    EXPECT_EQ(recent_labels(app), std::vector<std::string>{"1. crlf.quor"});
+    EXPECT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"1. crlf.quor"}; }));
     // The menu bar's accelerator took the key; the page never saw it.
     EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
     EXPECT_EQ(activity.activations("Open…"), 1);
@@ -283,7 +317,7 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     press_in_editor(app, "ctrl+s");
     EXPECT_TRUE(becomes(app, "return dirtyTitles()", "[]"));
     EXPECT_EQ(file_bytes(path), "a = 1\nb = a + 1\n");
-    EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12","F12"])");
+    EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
     EXPECT_EQ(activity.activations("Save"), 1);
     EXPECT_EQ(activity.choosers_shown(), 1);
   });
@@ -360,7 +394,10 @@ TEST(MenuBar, ThePagesMenusWithTheirKeys) {
     GtkWindow* chooser = wait_for_titled(app, "Save notebook");
     ASSERT_NE(chooser, nullptr);
     EXPECT_STREQ(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser)), "budget.quor");
-    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    g_object_add_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));
+    press(app, chooser, {{"key", "Escape"}});
+    ASSERT_TRUE(app.spin_until([&] { return !chooser || !on_screen(chooser); }));
+    if (chooser) g_object_remove_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));
     EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
     EXPECT_EQ(activity.activations("Save As…"), 1);
     EXPECT_EQ(activity.choosers_shown(), 1);
