@@ -112,23 +112,10 @@ export function AppShell() {
     return () => window.removeEventListener('keydown', handleGlobalKeyDown, true);
   }, [tabs, files, closeTab, shownTabId]);
 
-  useAppMenu(
-    {
-      openAbout: () => undefined,
-      openSettings: () => setSettingsOpen(true),
-      openHelp: () => setHelpOpen(true),
-      checkForUpdates: () => undefined,
-    },
-    files,
-    recentFiles,
-  );
-
   useColorSchemeWatcher(settings.colorScheme);
 
   // --- Updates and the about box; the application menu calls the first two ---
   const openAboutDialog = useCallback(() => setAboutOpen(true), []);
-  // Its only opener is the application menu's About item, which is still to come.
-  void openAboutDialog;
   // The session is stored before an update is installed and the program restarts.
   const checkForUpdatesFromMenu = useCallback(
     () => void checkForUpdates({ beforeInstall: persistSession }),
@@ -146,6 +133,17 @@ export function AppShell() {
     }
   }, [checkUpdatesAtStart, persistSession]);
   // --- end of updates and the about box ---
+
+  useAppMenu(
+    {
+      openAbout: openAboutDialog,
+      openSettings: () => setSettingsOpen(true),
+      openHelp: () => setHelpOpen(true),
+      checkForUpdates: checkForUpdatesFromMenu,
+    },
+    files,
+    recentFiles,
+  );
 
   useEffect(() => {
     persistSession();

@@ -283,6 +283,25 @@ describe('the menu bar', () => {
     ]);
   });
 
+  it('opens the about box, and checks for updates saying so when up to date', async () => {
+    await poll(appMenus).toHaveLength(1);
+    await chooseAppMenuItem('about');
+    await poll(() => page.locator('dialog.aboutDialog[open]').count()).toBe(1);
+    await page.keyboard.press('Escape');
+    const checks = async () => (await hostCalls('updater|check')).length;
+    // The silent check at start-up, then the menu's.
+    await poll(checks).toBe(1);
+    await chooseAppMenuItem('check-updates');
+    await poll(messages).toEqual([
+      {
+        message: 'You are running the latest version of Quorvell.',
+        title: 'No update',
+        kind: 'info',
+      },
+    ]);
+    expect(await checks()).toBe(2);
+  });
+
   it('opens the settings and the shortcut list, and is not rebuilt by tabs or settings', async () => {
     await poll(appMenus).toHaveLength(1);
     await chooseAppMenuItem('settings');
