@@ -92,6 +92,31 @@ std::vector<std::string> recent_labels(const RunningApp& app) {
   return recent ? labels_of(recent) : std::vector<std::string>{};
 }
 
+bool on_screen(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  return gtk_widget_get_mapped(GTK_WIDGET(window)) && gdk &&
+         !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
+// The toplevel on screen titled `title`, if any.
+GtkWindow* find_titled(const RunningApp& app, std::string_view title) {
+  GtkWindow* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* item = all; item && !found; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    const char* text = gtk_window_get_title(window);
+    if (window != app.window() && on_screen(window) && text && title == text) found = window;
+  }
+  g_list_free(all);
+  return found;
+}
+
+GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
+  GtkWindow* found = nullptr;
+  app.spin_until([&] { return (found = find_titled(app, title)) != nullptr; });
+  return found;
+}
+
 // Runs `body` on the page as at a first start, with `recent` (JSON) as the
 // stored recent files when given.
 void with_files_page(const std::string& recent, const std::function<void(RunningApp&)>& body) {
@@ -100,6 +125,21 @@ void with_files_page(const std::string& recent, const std::function<void(Running
       return app.call("return !window.__replaced && !!document.querySelector('.cm-content')") == "true";
     };
     ASSERT_TRUE(app.spin_until(editor_ready));
+    // A first start checks for updates and reports the outcome in a box that
+    // would take the keyboard: it is answered, and the next page starts
+    // without a check.
+    if (app.call("return !localStorage.getItem('quorvell.appSettings.v1')") == "true") {
+      GtkWindow* box = nullptr;
+      app.spin_until(
+          [&] {
+            for (const char* title : {"Update failed", "No update", "Update available"}) {
+              if (!box) box = find_titled(app, title);
+            }
+            return box != nullptr;
+          },
+          30000);
+      if (box) gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+    }
     // The page writes its session as it unloads: its writes go nowhere
     // first. Its menu bar gives way to an empty one, so that the new page's
     // menu is known when it comes.
@@ -107,7 +147,8 @@ void with_files_page(const std::string& recent, const std::function<void(Running
         "const ipc = window.__QUORVELL_IPC__;"
         "const [rid] = await ipc.invoke('menu|new', {kind: 'Menu', options: {items: []}});"
         "await ipc.invoke('menu|set_as_app_menu', {rid});"
-        "const set = Storage.prototype.setItem; localStorage.clear();";
+        "const set = Storage.prototype.setItem; localStorage.clear();"
+        "set.call(localStorage, 'quorvell.appSettings.v1', '{\"checkUpdatesOnStartup\":false}');";
     if (!recent.empty()) reset += "set.call(localStorage, '" + std::string(recent_key) + "', '" + recent + "');";
     ASSERT_EQ(app.call("window.__replaced = true;" + reset +
                        "Storage.prototype.setItem = () => {}; location.reload(); return null"),
@@ -120,27 +161,6 @@ void with_files_page(const std::string& recent, const std::function<void(Running
     ASSERT_EQ(app.call(page_helpers), "null");
     body(app);
   });
-}
-
-bool on_screen(GtkWindow* window) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  return gtk_widget_get_mapped(GTK_WIDGET(window)) && gdk &&
-         !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN);
-}
-
-GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
-  GtkWindow* found = nullptr;
-  app.spin_until([&] {
-    GList* all = gtk_window_list_toplevels();
-    for (GList* item = all; item && !found; item = item->next) {
-      auto* window = GTK_WINDOW(item->data);
-      const char* text = gtk_window_get_title(window);
-      if (window != app.window() && on_screen(window) && text && title == text) found = window;
-    }
-    g_list_free(all);
-    return found != nullptr;
-  });
-  return found;
 }
 
 // Runs xdotool with these arguments while the event loop keeps running.
@@ -257,8 +277,7 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     Activity activity;
     press_in_editor(app, "ctrl+o");
     GtkWindow* chooser = wait_for_titled(app, "Open notebook");
-    ASSERT_NE(chooser, nullptr) << activity.activations("Open…") << " " << activity.choosers_shown() << " "
-                                << app.call("return keysSeen");
+    ASSERT_NE(chooser, nullptr);
     ASSERT_TRUE(GTK_IS_FILE_CHOOSER(chooser));
     // Typed in its own small folder, so that the entry's completion reads only that.
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
@@ -320,6 +339,19 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
     EXPECT_EQ(activity.activations("Save"), 1);
     EXPECT_EQ(activity.choosers_shown(), 1);
+
+    // Save As… asks once, starting at the file.
+    press_in_editor(app, "ctrl+shift+s");
+    GtkWindow* save_chooser = wait_for_titled(app, "Save notebook");
+    ASSERT_NE(save_chooser, nullptr);
+    EXPECT_STREQ(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(save_chooser)), "crlf.quor");
+    g_object_add_weak_pointer(G_OBJECT(save_chooser), reinterpret_cast<gpointer*>(&save_chooser));
+    press(app, save_chooser, {{"key", "Escape"}});
+    ASSERT_TRUE(app.spin_until([&] { return !save_chooser || !on_screen(save_chooser); }));
+    if (save_chooser) g_object_remove_weak_pointer(G_OBJECT(save_chooser), reinterpret_cast<gpointer*>(&save_chooser));
+    EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
+    EXPECT_EQ(activity.activations("Save As…"), 1);
+    EXPECT_EQ(activity.choosers_shown(), 2);
   });
   std::remove(path.c_str());
 }
@@ -386,22 +418,6 @@ TEST(MenuBar, ThePagesMenusWithTheirKeys) {
     // The editor keeps its keys.
     EXPECT_FALSE(accelerator_bound(app, GDK_KEY_c, ctrl));
 
-    // Save As… from its key: the save chooser once, starting at the tab's name.
-    Activity activity;
-    app.call("replaceText('budget'); return null");
-    ASSERT_TRUE(becomes(app, "return titles()", R"(["budget"])"));
-    press_in_editor(app, "ctrl+shift+s");
-    GtkWindow* chooser = wait_for_titled(app, "Save notebook");
-    ASSERT_NE(chooser, nullptr);
-    EXPECT_STREQ(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(chooser)), "budget.quor");
-    g_object_add_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));
-    press(app, chooser, {{"key", "Escape"}});
-    ASSERT_TRUE(app.spin_until([&] { return !chooser || !on_screen(chooser); }));
-    if (chooser) g_object_remove_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));
-    EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
-    EXPECT_EQ(activity.activations("Save As…"), 1);
-    EXPECT_EQ(activity.choosers_shown(), 1);
-    EXPECT_EQ(app.call("return dirtyTitles()"), R"(["budget"])");
   });
 }
 
