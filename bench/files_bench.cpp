@@ -65,6 +65,8 @@ bool reload_with_recent(GtkWindow* window, WebKitWebView* view, const std::strin
   const json started = call_page(view, R"JS(
     localStorage.clear();
     localStorage.setItem('quorvell.recentFiles.v1', JSON.stringify([recent]));
+    // No update check at start: its box would come up during the measures.
+    localStorage.setItem('quorvell.appSettings.v1', JSON.stringify({ checkUpdatesOnStartup: false }));
     Storage.prototype.setItem = () => {};
     window.__benchOldPage = true;
     location.reload();
@@ -93,12 +95,16 @@ constexpr const char* frame_after_js = R"JS(
 double measure_menu_choice(GtkWindow* window, WebKitWebView* view, const std::string& label,
                            const std::string& ready) {
   GtkWidget* item = menu_bar_item(window, label);
-  if (!item) return -1;
+  if (!item) {
+    std::printf("no menu item %s\n", label.c_str());
+    return -1;
+  }
   const json start = call_page(view, "const ready = () => " + ready + ";" + frame_after_js);
-  if (!start.is_number()) return -1;
+  if (page_failed(start, "arming")) return -1;
   gtk_menu_item_activate(GTK_MENU_ITEM(item));
   const json end = call_page(view, "return await window.__benchDone", nullptr, 60000);
-  return end.is_number() ? end.get<double>() - start.get<double>() : -1;
+  if (page_failed(end, label.c_str())) return -1;
+  return end.get<double>() - start.get<double>();
 }
 
 // Keydown in the search field until the frame after the counter was set
