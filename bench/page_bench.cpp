@@ -93,13 +93,6 @@ bool results_painted(WebKitWebView* view) {
       60000);
 }
 
-// Real key presses through the X server; the page is where the time is taken.
-void xdotool(std::vector<std::string> arguments) {
-  if (const std::optional<std::string> problem = run_xdotool(std::move(arguments))) {
-    std::printf("%s\n", problem->c_str());
-  }
-}
-
 // Clicks into the editor (without a window manager the window under the
 // pointer gets the keys) and puts the cursor at the end of the text.
 void focus_editor_end(GtkWindow* window, WebKitWebView* view) {

@@ -49,6 +49,12 @@ json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments
   return parsed;
 }
 
+void xdotool(std::vector<std::string> arguments) {
+  if (const std::optional<std::string> problem = run_xdotool(std::move(arguments))) {
+    std::printf("%s\n", problem->c_str());
+  }
+}
+
 void add_render_marker(WebKitWebView* view) {
   constexpr const char* script = R"JS((() => {
     const mark = { rendered: null };

@@ -48,6 +48,10 @@ using testing::spin_until;
 // {"error": message} when it threw, could not run or gave no answer in time.
 json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments = nullptr, int timeout_ms = 120000);
 
+// Real key presses and pointer moves through the X server (xdotool); a
+// failure is printed.
+void xdotool(std::vector<std::string> arguments);
+
 // From the next document on, window.__benchRender.rendered holds the page
 // clock's time (performance.now) of the first render into #root, which only
 // the page's own script makes; null until then. Stamps a time, changes nothing.

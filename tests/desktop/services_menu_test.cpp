@@ -52,13 +52,6 @@ const edit = await make.submenu('Edit', await Promise.all(
 return await ipc.invoke('menu|set_as_app_menu', {rid: await make.menu([quorvell, file, edit])});
 )JS";
 
-void with_menu_page(const std::function<void(RunningApp&)>& body) {
-  with_running_app([&](RunningApp& app) {
-    ASSERT_EQ(app.call(page_helpers), "null");
-    body(app);
-  });
-}
-
 GtkBox* layout_of(const RunningApp& app) { return GTK_BOX(gtk_bin_get_child(GTK_BIN(app.window()))); }
 
 std::vector<GtkWidget*> children_of(GtkWidget* container) {
@@ -72,6 +65,15 @@ std::vector<GtkWidget*> children_of(GtkWidget* container) {
 GtkWidget* menu_bar_of(const RunningApp& app) {
   const std::vector<GtkWidget*> children = children_of(GTK_WIDGET(layout_of(app)));
   return !children.empty() && GTK_IS_MENU_BAR(children.front()) ? children.front() : nullptr;
+}
+
+// The page installs its own menu bar at start: the tests' menus come after it.
+void with_menu_page(const std::function<void(RunningApp&)>& body) {
+  with_running_app([&](RunningApp& app) {
+    ASSERT_TRUE(app.spin_until([&] { return menu_bar_of(app) != nullptr; }));
+    ASSERT_EQ(app.call(page_helpers), "null");
+    body(app);
+  });
 }
 
 std::string label_of(GtkWidget* item) {

@@ -108,13 +108,15 @@ TEST(TabMenu, TheHostsPopupDuplicatesTheTab) {
              "  clientX: box.left + 10, clientY: box.top + 10})); return null");
     GtkWidget* menu = nullptr;
     ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(app)) != nullptr; }));
-    // No file, and no file commands yet: the one item.
+    // A tab without a file: the file items, then Duplicate tab.
     std::vector<std::string> labels;
-    for (GtkWidget* item : children_of(menu)) labels.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(item)));
-    EXPECT_EQ(labels, std::vector<std::string>{"Duplicate tab"});
+    for (GtkWidget* item : children_of(menu)) {
+      labels.push_back(GTK_IS_SEPARATOR_MENU_ITEM(item) ? "-" : gtk_menu_item_get_label(GTK_MENU_ITEM(item)));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"Save", "Save As…", "-", "Duplicate tab"}));
     EXPECT_TRUE(becomes(app, "return document.querySelectorAll('.tabBarContextMenu').length", "0"));
 
-    gtk_menu_item_activate(GTK_MENU_ITEM(children_of(menu).front()));
+    gtk_menu_item_activate(GTK_MENU_ITEM(children_of(menu).back()));
     gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
     EXPECT_TRUE(becomes(app, "return titles()", R"(["total = 5","total = 5"])"));
     EXPECT_EQ(app.call("return document.querySelectorAll('.tabBarTab')[1].getAttribute('aria-selected')"), R"("true")");

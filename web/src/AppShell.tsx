@@ -5,6 +5,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { AboutDialog } from './dialogs/AboutDialog';
 import { HelpDialog } from './dialogs/HelpDialog';
+import { useAppMenu } from './files/useAppMenu';
+import { useNotebookFiles } from './files/useNotebookFiles';
 import { type NotebookPaneHandle, NotebookPane } from './editor/NotebookPane';
 import type { NotebookEvaluationDto } from './editor/notebookTypes';
 import { globalKeyAction, type GlobalKeyAction } from './globalKeys';
@@ -29,6 +31,7 @@ export function AppShell() {
   const paneRef = useRef<NotebookPaneHandle>(null);
   const [session, tabs] = useTabSession(paneRef);
   const { persistSession, persistSessionAfterPaint, flushSessionWrite } = tabs;
+  const [recentFiles, files] = useNotebookFiles(tabs);
   const [settings, setSettings] = useState(loadAppSettings);
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [helpOpen, setHelpOpen] = useState(false);
@@ -83,7 +86,10 @@ export function AppShell() {
     setSettings({ ...saved, resultFormat });
   }
 
-  // In the capture phase, so the page's keys are seen before the editor and the dialogs.
+  // In the capture phase, so the page's keys are seen before the editor and
+  // the dialogs. On the desktop the menu bar's accelerators take Ctrl+O,
+  // Ctrl+S and Ctrl+Shift+S before the web view gets them, so one press runs
+  // one operation; these keys act while there is no menu bar.
   const shownTabId = session.activeTabId;
   useEffect(() => {
     const actions: Record<GlobalKeyAction, () => void> = {
@@ -91,23 +97,25 @@ export function AppShell() {
       closeTab: () => void closeTab(shownTabId),
       reopenClosedTab: tabs.reopenLastClosedTab,
       openHelp: () => setHelpOpen(true),
+      openFile: () => void files.openFile(),
+      saveAsFile: () => void files.saveAsFile(),
+      saveFile: () => void files.saveFile(),
     };
+    const desktopHost = isDesktopHost();
     const handleGlobalKeyDown = (event: KeyboardEvent) => {
-      const action = globalKeyAction(event);
+      const action = globalKeyAction(event, desktopHost);
       if (!action) return;
       event.preventDefault();
       actions[action]();
     };
     window.addEventListener('keydown', handleGlobalKeyDown, true);
     return () => window.removeEventListener('keydown', handleGlobalKeyDown, true);
-  }, [tabs, closeTab, shownTabId]);
+  }, [tabs, files, closeTab, shownTabId]);
 
   useColorSchemeWatcher(settings.colorScheme);
 
   // --- Updates and the about box; the application menu calls the first two ---
   const openAboutDialog = useCallback(() => setAboutOpen(true), []);
-  // Its only opener is the application menu's About item, which is still to come.
-  void openAboutDialog;
   // The session is stored before an update is installed and the program restarts.
   const checkForUpdatesFromMenu = useCallback(
     () => void checkForUpdates({ beforeInstall: persistSession }),
@@ -125,6 +133,17 @@ export function AppShell() {
     }
   }, [checkUpdatesAtStart, persistSession]);
   // --- end of updates and the about box ---
+
+  useAppMenu(
+    {
+      openAbout: openAboutDialog,
+      openSettings: () => setSettingsOpen(true),
+      openHelp: () => setHelpOpen(true),
+      checkForUpdates: checkForUpdatesFromMenu,
+    },
+    files,
+    recentFiles,
+  );
 
   // Every change is written, right after its frame is painted.
   useEffect(() => {
@@ -169,11 +188,14 @@ export function AppShell() {
             onReorder={tabs.reorderTabs}
             onNewTab={tabs.newTab}
             onDuplicateTab={tabs.insertDuplicateTab}
+            onSaveTab={(id) => void files.saveTab(id, false)}
+            onSaveAsTab={(id) => void files.saveTab(id, true)}
             onShowFilePath={showFilePath}
             onReopenClosedTab={tabs.reopenLastClosedTab}
             canReopenClosed={session.closedTabs.length > 0}
             onOpenSettings={() => setSettingsOpen(true)}
             onOpenHelp={() => setHelpOpen(true)}
+            fileIoEnabled={desktopHost}
             nativeContextMenus={desktopHost}
           />
           {shownError && (

@@ -24,8 +24,26 @@ it.each([
   ['t', 'shift', null],
   ['t', '', null],
   [',', 'ctrl', null],
-  ['o', 'ctrl', null],
-  ['s', 'ctrl', null],
+  ['o', 'ctrl', 'openFile'],
+  ['O', 'meta', 'openFile'], // Caps Lock on
+  ['O', 'ctrl shift', null],
+  ['S', 'ctrl shift', 'saveAsFile'],
+  ['s', 'meta shift', 'saveAsFile'],
+  ['s', 'ctrl', 'saveFile'],
+  ['S', 'ctrl', 'saveFile'], // Caps Lock on
+  ['s', '', null],
 ])('%j with %j held: %j', (text, held, action) => {
-  expect(globalKeyAction(key(text, held))).toBe(action);
+  expect(globalKeyAction(key(text, held), true)).toBe(action);
+});
+
+it.each([
+  ['o', 'ctrl'],
+  ['s', 'ctrl'],
+  ['S', 'ctrl shift'],
+])('outside the desktop shell %j with %j held stays the browser’s', (text, held) => {
+  expect(globalKeyAction(key(text, held), false)).toBeNull();
+});
+
+it('keeps the tab keys outside the desktop shell', () => {
+  expect(globalKeyAction(key('t', 'ctrl'), false)).toBe('newTab');
 });

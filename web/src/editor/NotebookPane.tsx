@@ -15,6 +15,8 @@ import {
 import { evaluateNotebook } from '../host/evaluateNotebook';
 import { styleNonce } from '../host/styleNonce';
 import { caretBlink } from './caretBlink';
+import { editorContextMenu } from './editorContextMenu';
+import { EditorPageMenu } from './EditorPageMenu';
 import {
   createEvaluationCycle,
   cursorLineIndexOf,
@@ -36,6 +38,8 @@ import { notebookEditorTheme } from './notebookEditorTheme';
 import { notebookLanguage } from './notebookLanguage';
 import type { NotebookEvaluationDto } from './notebookTypes';
 import { resultGutter, setResultsEffect } from './resultGutter';
+import { searchHitCountPlugin } from './searchHitCount';
+import { smartCopyClipboardFilter } from './smartCopy';
 
 export interface NotebookPaneProps {
   ref?: Ref<NotebookPaneHandle>;
@@ -93,11 +97,17 @@ function textCache(): (doc: Text) => string {
   };
 }
 
+/** What the extensions ask of the pane; settings are read when they are needed. */
+interface PaneHooks {
+  lastReply: () => NotebookEvaluationDto | null;
+  onUpdate: (update: ViewUpdate) => void;
+  nativeContextMenus: () => boolean;
+  smartCopyAsDefault: () => boolean;
+  openPageMenu: (x: number, y: number) => void;
+}
+
 /** Every editor extension in one place; the order decides precedence and the gutters' order. */
-function notebookExtensions(
-  lastReply: () => NotebookEvaluationDto | null,
-  onUpdate: (update: ViewUpdate) => void,
-): Extension[] {
+function notebookExtensions(hooks: PaneHooks): Extension[] {
   return [
     EditorState.allowMultipleSelections.of(true),
     drawSelection(),
@@ -110,19 +120,26 @@ function notebookExtensions(
     highlightActiveLine(),
     errorMarksExtension,
     autocompletion({
-      override: [notebookCompletionSource(lastReply)],
+      override: [notebookCompletionSource(hooks.lastReply)],
       compareCompletions: (a, b) => a.label.localeCompare(b.label),
       // Its keys are bound below, at highest precedence, beside the Mac-only ones.
       defaultKeymap: false,
     }),
     Prec.highest(keymap.of([...macCompletionKeys, ...completionKeymap])),
     search(),
+    searchHitCountPlugin,
     highlightSelectionMatches(),
     keymap.of([...searchKeymap, ...defaultKeymap, ...historyKeymap, indentWithTab]),
+    editorContextMenu({
+      nativeContextMenus: hooks.nativeContextMenus,
+      smartCopyAsDefault: hooks.smartCopyAsDefault,
+      openPageMenu: hooks.openPageMenu,
+    }),
+    smartCopyClipboardFilter(hooks.smartCopyAsDefault),
     notebookEditorTheme,
     scrollerOverflowTheme,
     scrollIntoViewSideways,
-    EditorView.updateListener.of(onUpdate),
+    EditorView.updateListener.of(hooks.onUpdate),
     EditorView.cspNonce.of(styleNonce()),
   ];
 }
@@ -144,6 +161,8 @@ export function NotebookPane(props: NotebookPaneProps) {
   const cursorLineIndex = useRef(0);
   const [wholeText] = useState(textCache);
   const seenFormatJson = useRef<string | null>(null);
+  // Where the page-drawn context menu is open, in client coordinates.
+  const [menuAt, setMenuAt] = useState<{ x: number; y: number } | null>(null);
 
   // The sequence outlives the editor view, so an answer to a destroyed editor
   // (or to an earlier one in a remount) can never be applied to a newer one.
@@ -182,7 +201,13 @@ export function NotebookPane(props: NotebookPaneProps) {
       cycle.scheduleEvaluation(update.view);
     };
 
-    extensionsRef.current = notebookExtensions(() => cycle.lastReply, onUpdate);
+    extensionsRef.current = notebookExtensions({
+      lastReply: () => cycle.lastReply,
+      onUpdate,
+      nativeContextMenus: () => latest.current.nativeContextMenus ?? false,
+      smartCopyAsDefault: () => latest.current.smartCopyAsDefault ?? false,
+      openPageMenu: (x, y) => setMenuAt({ x, y }),
+    });
     const view = new EditorView({
       parent: host,
       state: EditorState.create({
@@ -274,6 +299,15 @@ export function NotebookPane(props: NotebookPaneProps) {
       <div className="notebookPaneHScroll" ref={stripRef}>
         <div className="notebookPaneHSpacer" ref={spacerRef} />
       </div>
+      {menuAt && !props.nativeContextMenus && (
+        <EditorPageMenu
+          x={menuAt.x}
+          y={menuAt.y}
+          smartCopyAsDefault={props.smartCopyAsDefault ?? false}
+          getView={() => viewRef.current}
+          onClose={() => setMenuAt(null)}
+        />
+      )}
     </div>
   );
 }

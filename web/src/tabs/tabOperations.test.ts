@@ -137,8 +137,10 @@ describe('the tabs that come and go', () => {
   });
 
   it('adds an opened file at the end, titled by its name, even when it is open already', () => {
-    const once = ops.addFileTab(session(), '/n/notes.quor', 'x');
-    const twice = ops.addFileTab(once, 'C:\\n\\notes.quor', 'x');
+    const once = ops.addFileTab(session(), '/n/notes.quor', 'x', 'live');
+    // The tab that was shown keeps the editor's text.
+    expect(once.tabs[0]!.content).toBe('live');
+    const twice = ops.addFileTab(once, 'C:\\n\\notes.quor', 'x', 'x');
     expect(twice.tabs.slice(3)).toEqual([
       {
         id: expect.any(String) as string,
@@ -180,5 +182,26 @@ describe('documentChanged', () => {
   it('gives back the same session when nothing changes', () => {
     const before = session('a', { tabs: [tab('a', { title: 'A text', content: 'A text' })] });
     expect(ops.documentChanged(before, 'A text')).toBe(before);
+  });
+});
+
+describe('tabSaved', () => {
+  it('makes the tab clean and names it after the file, leaving the others', () => {
+    const dirty = { ...session('b'), tabs: [tab('a'), tab('b', { content: 'edited' }), tab('c')] };
+    const after = ops.tabSaved(dirty, 'b', '/n/plan.quor', 'written');
+    expect(after.tabs).toEqual([
+      tab('a'),
+      {
+        id: 'b',
+        title: 'plan.quor',
+        content: 'written',
+        baseline: 'written',
+        filePath: '/n/plan.quor',
+      },
+      tab('c'),
+    ]);
+    expect(after.activeTabId).toBe('b');
+    // A tab closed while its save was waiting stays closed.
+    expect(ops.tabSaved(dirty, 'gone', '/n/plan.quor', 'x')).toBe(dirty);
   });
 });

@@ -58,9 +58,22 @@ export function reopenLastClosedTab(session: AppSession, liveText: string | null
 }
 
 /** A file already open elsewhere gets a second tab. */
-export function addFileTab(session: AppSession, path: string, text: string): AppSession {
-  const tab = createFileTab(path, text, baseName(path));
-  return { ...session, tabs: [...session.tabs, tab], activeTabId: tab.id };
+export function addFileTab(
+  session: AppSession,
+  path: string,
+  text: string,
+  liveText: string | null,
+): AppSession {
+  return showNew(session, createFileTab(path, text, baseName(path)), liveText);
+}
+
+/** The tab was written to `path`: it is clean, and named after the file. */
+export function tabSaved(session: AppSession, id: string, path: string, text: string): AppSession {
+  const index = session.tabs.findIndex((tab) => tab.id === id);
+  const tab = session.tabs[index];
+  if (!tab) return session;
+  const saved = { ...tab, title: baseName(path), content: text, baseline: text, filePath: path };
+  return { ...session, tabs: session.tabs.with(index, saved) };
 }
 
 /**

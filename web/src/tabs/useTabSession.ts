@@ -18,6 +18,10 @@ export interface TabOperations {
   newTab: () => void;
   reopenLastClosedTab: () => void;
   addFileTab: (path: string, text: string) => void;
+  /** The shown tab takes the editor's text as its content. */
+  syncActiveTab: () => void;
+  /** The tab was written to `path` with `text`. */
+  tabSaved: (id: string, path: string, text: string) => void;
   /** Asks first when the tab is dirty; resolves true when the tab was closed. */
   closeTab: (id: string) => Promise<boolean>;
   reorderTabs: (from: number, to: number) => void;
@@ -66,7 +70,11 @@ export function useTabSession(
       selectTab: (id: string) => update((s) => ops.selectTab(s, id, liveText())),
       newTab: () => update((s) => ops.newTab(s, liveText())),
       reopenLastClosedTab: () => update((s) => ops.reopenLastClosedTab(s, liveText())),
-      addFileTab: (path: string, text: string) => update((s) => ops.addFileTab(s, path, text)),
+      addFileTab: (path: string, text: string) =>
+        update((s) => ops.addFileTab(s, path, text, liveText())),
+      syncActiveTab: () => update((s) => ops.syncTab(s, s.activeTabId, liveText())),
+      tabSaved: (id: string, path: string, text: string) =>
+        update((s) => ops.tabSaved(s, id, path, text)),
       closeTab: async (id: string) => {
         const asked = latest.current;
         const tab = asked.tabs.find((t) => t.id === id);

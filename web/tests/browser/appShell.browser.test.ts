@@ -155,16 +155,10 @@ describe("the page's keys", () => {
     );
   });
 
-  it('leaves the file keys and Ctrl+, to the browser', async () => {
-    const plain = await freshPlain();
-    for (const p of [page, plain]) {
-      expect(await press(p, ['Control+o', 'Control+s', 'Control+Shift+S', 'Control+,'])).toEqual([
-        false,
-        false,
-        false,
-        false,
-      ]);
-    }
+  it('takes the file keys only on the desktop host, and never Ctrl+,', async () => {
+    const keys = ['Control+o', 'Control+s', 'Control+Shift+S', 'Control+,'];
+    expect(await press(page, keys)).toEqual([true, true, true, false]);
+    expect(await press(await freshPlain(), keys)).toEqual([false, false, false, false]);
   });
 
   it('opens the shortcut list with Ctrl+Shift+H, above the settings dialog', async () => {

@@ -75,8 +75,7 @@ async function show(
     ({ text, ranges, smartCopyAsDefault, reply }) => {
       const fixture = window.__editorFixture;
       fixture.setSettings({ smartCopyAsDefault });
-      fixture.show(text, ranges);
-      fixture.setReply(reply);
+      return fixture.show(text, ranges, reply);
     },
     {
       text: options.text ?? notebook,
@@ -297,14 +296,19 @@ describe('the page-drawn context menu', () => {
 });
 
 describe('the native context menu', () => {
+  const menuCalls = async () =>
+    (await calls(page))
+      .filter(({ cmd }) => cmd !== 'evaluate_notebook')
+      .map(({ cmd, args }) => [cmd, args] as [string, unknown]);
+
   it('makes the toggle, the edit items and the menu, pops it up, releases it, and the toggle copies', async () => {
     await show([[2, 2]], { smartCopyAsDefault: false });
     await page.evaluate(() => window.__editorFixture.setSettings({ nativeContextMenus: true }));
     await rightClickLine(1);
-    await poll(async () => (await calls(page)).at(-1)?.cmd).toBe('resources|close');
+    await poll(async () => (await menuCalls()).at(-1)?.[0]).toBe('resources|close');
     expect(await pageMenu().count()).toBe(0);
 
-    const made = (await calls(page)).map(({ cmd, args }) => [cmd, args] as [string, unknown]);
+    const made = await menuCalls();
     expect(made).toEqual([
       [
         'menu|new',
@@ -406,7 +410,10 @@ describe('the match counter', () => {
 
     await page.keyboard.press('Escape');
     await poll(() => label().count()).toBe(0);
-    await show([[0, 0]], { text: 'a' });
+    await page.evaluate(() => {
+      const { view } = window.__editorFixture;
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: 'a' } });
+    });
     await openSearch();
     await poll(placed).toEqual({
       text: '1 match',

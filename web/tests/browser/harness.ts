@@ -2,7 +2,8 @@
 // fake desktop host, which answers `evaluate_notebook` from a canned
 // evaluator and can hold answers back so tests decide their order, hands out
 // menu handles and keeps the page's channels so tests can choose menu items,
-// and answers the dialog service's questions as a test says.
+// answers the dialog service's questions as a test says,
+// and keeps files in memory for the file service.
 
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { createServer, preview, type PreviewServer } from 'vite';
@@ -101,12 +102,20 @@ declare global {
       messages: Record<string, unknown>[];
       /** Every popup menu shown, its entries as made; a popup answers at once. */
       popups: FakeMenuEntry[][];
-      /** Chooses an item of the last popup by id, as the shell reports a choice. */
+      /** Chooses an item of the last popup by id (null: none), as the shell reports a choice. */
       choose(id: string | null): void;
       /** Handles given back through "resources|close". */
       released: number[];
       /** Answers for other service commands, by command; unlisted ones answer null. */
       answers: Record<string, FakeAnswer>;
+      /** The file service's files by path, as bytes; a text fails reads and writes with it. */
+      files: Record<string, number[] | string>;
+      /** Every write, in order. */
+      writes: { path: string; bytes: number[] }[];
+      /** Every menu installed as the application menu, in order. */
+      appMenus: AppMenuEntry[][];
+      /** Chooses an item of the installed application menu by id. */
+      chooseAppMenuItem(id: string): void;
     };
   }
 }
@@ -116,6 +125,12 @@ export type FakeAnswer = { value: unknown } | { error: string };
 
 /** A menu entry as the fake host's popups list it. */
 export type FakeMenuEntry = { id: string; text: string; enabled?: boolean } | 'Separator';
+
+/** An application menu entry: an item, a submenu, or a predefined item by name. */
+export type AppMenuEntry =
+  | { id: string; text: string; accelerator?: string; enabled?: boolean }
+  | { text: string; items: AppMenuEntry[] }
+  | string;
 
 // Runs in the page before its own scripts, as the shell's injected script does.
 function installFakeHost() {
@@ -169,13 +184,24 @@ function installFakeHost() {
     choose: () => undefined,
     released: [],
     answers: {},
+    files: {},
+    writes: [],
+    appMenus: [],
+    chooseAppMenuItem: () => undefined,
   };
 
   // The menu and dialog services. Menu records get handles in call order, as
   // the shell's menu service gives them.
   interface MenuRecord {
     kind: string;
-    options: { id?: string; text?: string; enabled?: boolean; items?: [number, string][] };
+    options: {
+      id?: string;
+      text?: string;
+      accelerator?: string;
+      enabled?: boolean;
+      item?: string;
+      items?: [number, string][];
+    };
     channel?: number;
   }
   interface ServiceArgs {
@@ -183,6 +209,8 @@ function installFakeHost() {
     options?: MenuRecord['options'];
     handler?: { __channel__: number };
     rid?: number;
+    path?: string;
+    data?: string;
   }
   const records = new Map<number, MenuRecord>();
   let nextMenuRid = 1;
@@ -192,6 +220,27 @@ function installFakeHost() {
     const entry = { id: options.id!, text: options.text! };
     return options.enabled === undefined ? entry : { ...entry, enabled: options.enabled };
   };
+  // As the shell hands them over: the menu's entries made before it, and
+  // only the options the page gave.
+  const treeOf = (rid: number): AppMenuEntry => {
+    const { kind, options } = records.get(rid)!;
+    if (kind === 'Predefined') return options.item!;
+    if (kind === 'Submenu')
+      return { text: options.text!, items: options.items!.map(([r]) => treeOf(r)) };
+    const entry: AppMenuEntry = { id: options.id!, text: options.text! };
+    if (options.accelerator !== undefined) entry.accelerator = options.accelerator;
+    if (options.enabled !== undefined) entry.enabled = options.enabled;
+    return entry;
+  };
+  const deliverTo = (rid: number | undefined, id: string) => {
+    const channel = rid === undefined ? undefined : records.get(rid)!.channel;
+    if (channel !== undefined) host.channels[channel]!({ id });
+  };
+  const itemRids = (rid: number): number[] =>
+    records.get(rid)!.options.items?.flatMap(([r]) => [r, ...itemRids(r)]) ?? [];
+  // The shell fails with plain strings, not Error objects.
+  // eslint-disable-next-line @typescript-eslint/prefer-promise-reject-errors
+  const fail = (text: unknown) => Promise.reject(text);
   function serviceReply(cmd: string, args: ServiceArgs): unknown {
     switch (cmd) {
       case 'menu|new': {
@@ -208,10 +257,34 @@ function installFakeHost() {
         host.popups.push(items.map(([rid]) => entryOf(rid)));
         // The item's channel outlives the popup, as the page's menu module keeps it.
         host.choose = (id) => {
-          const chosen = items.find(([rid]) => records.get(rid)!.options.id === id);
-          const channel = chosen && records.get(chosen[0])!.channel;
-          if (channel !== undefined) host.channels[channel]!({ id });
+          if (id !== null)
+            deliverTo(items.find(([rid]) => records.get(rid)!.options.id === id)?.[0], id);
         };
+        return null;
+      }
+      case 'menu|set_as_app_menu': {
+        const menu = records.get(args.rid!)!;
+        host.appMenus.push(menu.options.items!.map(([rid]) => treeOf(rid)));
+        const rids = itemRids(args.rid!);
+        host.chooseAppMenuItem = (id) =>
+          deliverTo(
+            rids.find((rid) => records.get(rid)!.options.id === id),
+            id,
+          );
+        return null;
+      }
+      case 'fs|read_file': {
+        const file = host.files[args.path!];
+        if (file === undefined) return fail(`No such file or directory: ${args.path!}`);
+        if (typeof file === 'string') return fail(file);
+        return btoa(String.fromCharCode(...file));
+      }
+      case 'fs|write_file': {
+        const file = host.files[args.path!];
+        if (typeof file === 'string') return fail(file);
+        const bytes = [...atob(args.data!)].map((c) => c.charCodeAt(0));
+        host.files[args.path!] = bytes;
+        host.writes.push({ path: args.path!, bytes });
         return null;
       }
       case 'resources|close':

@@ -35,7 +35,7 @@ async function main() {
   const fixtures = await startFixtureServer();
   try {
     const page = await openPage(harness, { url: fixtures.url('editorCopyAndSearch.html') });
-    await page.evaluate((text) => window.__editorFixture.show(text, [[0, 0]]), notebook);
+    await page.evaluate((text) => window.__editorFixture.show(text, [[0, 0]], null), notebook);
     await page.keyboard.press('Control+f');
     const field = page.locator('.cm-search [name=search]');
     await field.waitFor();

@@ -194,11 +194,15 @@ describe('the host menus', () => {
     await poll(() => popups(page)).toHaveLength(1);
     expect(await page.locator('.tabBarContextMenu').count()).toBe(0);
     expect((await popups(page))[0]).toEqual<FakeMenuEntry[]>([
+      { id: 'tabbar-save', text: 'Save' },
+      { id: 'tabbar-save-as', text: 'Save As…' },
+      'Separator',
       { id: 'tabbar-duplicate', text: 'Duplicate tab' },
     ]);
     await choose(page, 'tabbar-duplicate');
     await poll(() => titles(page)).toEqual(['one', 'one']);
-    await poll(() => page.evaluate(() => window.__fakeHost.released.length)).toBe(2);
+    // The menu and its four entries.
+    await poll(() => page.evaluate(() => window.__fakeHost.released.length)).toBe(5);
   });
 
   it('offers Show file path for a tab with a file, and Reopen closed only when one is kept', async () => {
@@ -213,7 +217,7 @@ describe('the host menus', () => {
     await poll(() => popups(page)).toHaveLength(1);
     expect(
       (await popups(page))[0]!.map((entry) => (entry === 'Separator' ? entry : entry.text)),
-    ).toEqual(['Show file path', 'Duplicate tab']);
+    ).toEqual(['Save', 'Save As…', 'Separator', 'Show file path', 'Duplicate tab']);
     await choose(page, null);
 
     await page.locator('.tabBarNewBtn').click({ button: 'right' });

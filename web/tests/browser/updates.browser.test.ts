@@ -69,10 +69,13 @@ describe('the update checks', () => {
         };
       }, sessionKey);
       await p.reload();
-      await poll(async () => (await calls(p)).at(-1)?.cmd).toBe('process|restart');
+      await poll(async () => (await calls(p)).some((call) => call.cmd === 'process|restart')).toBe(
+        true,
+      );
       const steps = (await calls(p))
         .map((call) => call.cmd)
-        .filter((cmd) => cmd !== 'evaluate_notebook');
+        // The menu bar is built alongside.
+        .filter((cmd) => cmd !== 'evaluate_notebook' && !cmd.startsWith('menu|'));
       expect(steps.filter((cmd) => cmd === 'updater|check')).toHaveLength(1);
       expect(steps.slice(steps.indexOf('updater|check') + 1)).toEqual([
         'dialog|ask',

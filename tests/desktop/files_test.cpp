@@ -1,0 +1,466 @@
+// Notebook files and the menu bar in the real program under Xvfb: a file
+// opened through the toolkit's chooser and saved with the keys, a recent
+// file the file scope refuses, the page's menu bar with its accelerators
+// (each key press runs its operation once), and the editor's own popup
+// menu copying a line with its result.
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+// After gtest: X11's headers define None as a macro.
+#include <gdk/gdkx.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace quorvell::testing {
+namespace {
+
+// Reads and edits the page as a user sees it; `keysSeen` lists the keys
+// pressed with Ctrl that reached the page.
+constexpr char page_helpers[] = R"JS(
+window.titles = () => [...document.querySelectorAll('.tabBarTab .tabBarTabTitle')].map((t) => t.textContent);
+window.dirtyTitles = () => [...document.querySelectorAll('.tabBarTab--dirty .tabBarTabTitle')].map((t) => t.textContent);
+window.editorText = () =>
+  [...document.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent).join('\n');
+window.replaceText = (text) => {
+  document.querySelector('.cm-content').focus();
+  document.execCommand('selectAll');
+  document.execCommand('insertText', false, text);
+};
+window.keysSeen = [];
+window.addEventListener('keydown', (e) => {
+  if (e.ctrlKey && !['Control', 'Shift', 'Alt', 'Meta'].includes(e.key)) keysSeen.push(e.key);
+}, true);
+return null;
+)JS";
+
+constexpr char recent_key[] = "quorvell.recentFiles.v1";
+
+::testing::AssertionResult becomes(const RunningApp& app, const std::string& script, const std::string& expected) {
+  std::string seen;
+  if (app.spin_until([&] { return (seen = app.call(script)) == expected; })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << script << " gave " << seen << ", not " << expected;
+}
+
+std::vector<GtkWidget*> children_of(GtkWidget* container) {
+  GList* list = gtk_container_get_children(GTK_CONTAINER(container));
+  std::vector<GtkWidget*> children;
+  for (GList* node = list; node; node = node->next) children.push_back(GTK_WIDGET(node->data));
+  g_list_free(list);
+  return children;
+}
+
+std::string label_of(GtkWidget* item) {
+  if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return "-";
+  const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
+  return label ? label : "";
+}
+
+std::vector<std::string> labels_of(GtkWidget* shell) {
+  std::vector<std::string> labels;
+  for (GtkWidget* item : children_of(shell)) labels.push_back(label_of(item));
+  return labels;
+}
+
+GtkWidget* item_labelled(GtkWidget* shell, std::string_view label) {
+  for (GtkWidget* item : children_of(shell)) {
+    if (label_of(item) == label) return item;
+  }
+  return nullptr;
+}
+
+GtkWidget* submenu_of(GtkWidget* shell, std::string_view label) {
+  GtkWidget* item = item_labelled(shell, label);
+  return item ? gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)) : nullptr;
+}
+
+// The menu bar above the web view, once the page has installed it.
+GtkWidget* menu_bar_of(const RunningApp& app) {
+  const std::vector<GtkWidget*> children = children_of(gtk_bin_get_child(GTK_BIN(app.window())));
+  return !children.empty() && GTK_IS_MENU_BAR(children.front()) ? children.front() : nullptr;
+}
+
+// The labels of the page's Open Recent submenu, or none before the menu bar.
+std::vector<std::string> recent_labels(const RunningApp& app) {
+  GtkWidget* bar = menu_bar_of(app);
+  GtkWidget* recent = bar ? submenu_of(submenu_of(bar, "File"), "Open Recent") : nullptr;
+  return recent ? labels_of(recent) : std::vector<std::string>{};
+}
+
+bool on_screen(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  return gtk_widget_get_mapped(GTK_WIDGET(window)) && gdk &&
+         !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
+// The toplevel on screen titled `title`, if any.
+GtkWindow* find_titled(const RunningApp& app, std::string_view title) {
+  GtkWindow* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* item = all; item && !found; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    const char* text = gtk_window_get_title(window);
+    if (window != app.window() && on_screen(window) && text && title == text) found = window;
+  }
+  g_list_free(all);
+  return found;
+}
+
+GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
+  GtkWindow* found = nullptr;
+  app.spin_until([&] { return (found = find_titled(app, title)) != nullptr; });
+  return found;
+}
+
+// Runs `body` on the page as at a first start, with `recent` (JSON) as the
+// stored recent files when given.
+void with_files_page(const std::string& recent, const std::function<void(RunningApp&)>& body) {
+  with_running_app([&](RunningApp& app) {
+    const auto editor_ready = [&] {
+      return app.call("return !window.__replaced && !!document.querySelector('.cm-content')") == "true";
+    };
+    ASSERT_TRUE(app.spin_until(editor_ready));
+    // A first start checks for updates and reports the outcome in a box that
+    // would take the keyboard: it is answered, and the next page starts
+    // without a check.
+    if (app.call("return !localStorage.getItem('quorvell.appSettings.v1')") == "true") {
+      GtkWindow* box = nullptr;
+      app.spin_until(
+          [&] {
+            for (const char* title : {"Update failed", "No update", "Update available"}) {
+              if (!box) box = find_titled(app, title);
+            }
+            return box != nullptr;
+          },
+          30000);
+      if (box) gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+    }
+    // The page writes its session as it unloads: its writes go nowhere
+    // first. Its menu bar gives way to an empty one, so that the new page's
+    // menu is known when it comes.
+    std::string reset =
+        "const ipc = window.__QUORVELL_IPC__;"
+        "const [rid] = await ipc.invoke('menu|new', {kind: 'Menu', options: {items: []}});"
+        "await ipc.invoke('menu|set_as_app_menu', {rid});"
+        "const set = Storage.prototype.setItem; localStorage.clear();"
+        "set.call(localStorage, 'quorvell.appSettings.v1', '{\"checkUpdatesOnStartup\":false}');";
+    if (!recent.empty()) reset += "set.call(localStorage, '" + std::string(recent_key) + "', '" + recent + "');";
+    ASSERT_EQ(app.call("window.__replaced = true;" + reset +
+                       "Storage.prototype.setItem = () => {}; location.reload(); return null"),
+              "null");
+    ASSERT_TRUE(app.spin_until(editor_ready));
+    ASSERT_TRUE(app.spin_until([&] {
+      GtkWidget* bar = menu_bar_of(app);
+      return bar && !children_of(bar).empty();
+    }));
+    ASSERT_EQ(app.call(page_helpers), "null");
+    body(app);
+  });
+}
+
+// Runs xdotool with these arguments while the event loop keeps running.
+void xdotool(const RunningApp& app, std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  GPid pid = 0;
+  GError* error = nullptr;
+  ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr,
+                            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
+                            nullptr, &pid, &error))
+      << error->message;
+  struct Exit {
+    bool done = false;
+    int status = 0;
+  } exit;
+  g_child_watch_add(
+      pid,
+      [](GPid child, gint status, gpointer data) {
+        auto& out = *static_cast<Exit*>(data);
+        out.status = status;
+        out.done = true;
+        g_spawn_close_pid(child);
+      },
+      &exit);
+  if (!app.spin_until([&] { return exit.done; })) {
+    kill(pid, SIGKILL);
+    while (!exit.done) g_main_context_iteration(nullptr, TRUE);  // the watch still refers to `exit`
+    FAIL() << "xdotool " << arguments[1] << " did not end";
+  }
+  ASSERT_EQ(exit.status, 0) << arguments[1];
+}
+
+// Gives `window` the keyboard (there is no window manager) and presses keys in it.
+void press(const RunningApp& app, GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {
+  ASSERT_NE(window, nullptr);
+  const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))));
+  xdotool(app, {"windowfocus", "--sync", id});
+  for (const std::vector<std::string>& step : steps) xdotool(app, step);
+}
+
+// Key presses are handled in order: once the page has seen a later key, it
+// would have seen every earlier one that reached it. Ctrl+F12 is nobody's key.
+std::string keys_that_reached_the_page(const RunningApp& app) {
+  xdotool(app, {"key", "ctrl+F12"});
+  std::string seen;
+  app.spin_until([&] {
+    seen = app.call("return keysSeen");
+    return seen.find("F12") != std::string::npos;
+  });
+  return seen;
+}
+
+// Presses `key` in the editor of the main window, once keys are seen to reach the page.
+void press_in_editor(const RunningApp& app, const std::string& key) {
+  ASSERT_EQ(app.call("document.querySelector('.cm-content').focus(); return null"), "null");
+  press(app, app.window(), {});
+  ASSERT_TRUE(app.spin_until([&] { return app.call("return document.hasFocus()") == "true"; }));
+  ASSERT_NE(keys_that_reached_the_page(app).find("F12"), std::string::npos);
+  ASSERT_EQ(app.call("keysSeen = []; return null"), "null");
+  xdotool(app, {"key", key});
+}
+
+// Counts how often each menu item (by label) is activated and how many file
+// choosers are shown, from the toolkit's own signals.
+class Activity {
+ public:
+  Activity() {
+    activate_ = g_signal_add_emission_hook(g_signal_lookup("activate", GTK_TYPE_MENU_ITEM), 0, on_activate, this,
+                                           nullptr);
+    map_ = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_map, this, nullptr);
+  }
+  ~Activity() {
+    g_signal_remove_emission_hook(g_signal_lookup("activate", GTK_TYPE_MENU_ITEM), activate_);
+    g_signal_remove_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), map_);
+  }
+  Activity(const Activity&) = delete;
+  Activity& operator=(const Activity&) = delete;
+
+  int activations(const std::string& label) const {
+    const auto found = activations_.find(label);
+    return found == activations_.end() ? 0 : found->second;
+  }
+  int choosers_shown() const { return choosers_; }
+
+ private:
+  static gboolean on_activate(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+    auto* item = GTK_WIDGET(g_value_get_object(&values[0]));
+    static_cast<Activity*>(data)->activations_[label_of(item)]++;
+    return TRUE;
+  }
+  static gboolean on_map(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(g_value_get_object(&values[0]))) static_cast<Activity*>(data)->choosers_++;
+    return TRUE;
+  }
+
+  gulong activate_ = 0, map_ = 0;
+  std::map<std::string, int> activations_;
+  int choosers_ = 0;
+};
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
+  const std::string path = std::string(g_get_home_dir()) + "/crlf.quor";
+  std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" << "a = 1\r\nb = a + 1\r\n";
+  with_files_page("", [&](RunningApp& app) {
+    ASSERT_TRUE(app.spin_until([&] { return menu_bar_of(app) != nullptr; }));
+    Activity activity;
+    press_in_editor(app, "ctrl+o");
+    GtkWindow* chooser = wait_for_titled(app, "Open notebook");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(GTK_IS_FILE_CHOOSER(chooser));
+    // Typed in its own small folder, so that the entry's completion reads only that.
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
+    press(app, chooser, {{"key", "ctrl+l"}});
+    GtkEntry* entry = nullptr;
+    ASSERT_TRUE(app.spin_until([&] {
+      GtkWidget* focus = gtk_window_get_focus(chooser);
+      entry = focus && GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus) ? GTK_ENTRY(focus) : nullptr;
+      return entry != nullptr;
+    }));
+    // A key that comes before the entry is ready is dropped: typed again.
+    ASSERT_TRUE(app.spin_until([&] {
+      press(app, chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", "crlf.quor"}});
+      return std::string_view("crlf.quor") == gtk_entry_get_text(entry);
+    })) << gtk_entry_get_text(entry);
+    // Return is ignored until the folder has loaded, so it is pressed again
+    // until the chooser goes; the next press only once the chooser has
+    // handled the last one, so that none reaches the window behind it.
+    struct Presses {
+      int handled = 0;
+      bool gone = false;
+    } presses;
+    const gulong released = g_signal_connect(chooser, "key-release-event",
+                                             G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                                               static_cast<Presses*>(data)->handled++;
+                                               return FALSE;
+                                             }),
+                                             &presses);
+    const gulong hidden = g_signal_connect(chooser, "hide", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                                             static_cast<Presses*>(data)->gone = true;
+                                           }),
+                                           &presses);
+    press(app, chooser, {});
+    ASSERT_TRUE(app.spin_until([&] {
+      if (presses.gone) return true;
+      const int before = presses.handled;
+      xdotool(app, {"key", "Return"});
+      app.spin_until([&] { return presses.handled > before || presses.gone; });
+      return presses.gone;
+    }));
+    g_signal_handler_disconnect(chooser, released);
+    g_signal_handler_disconnect(chooser, hidden);
+
+    EXPECT_TRUE(becomes(app, "return titles()", R"(["Untitled","crlf.quor"])"));
+    EXPECT_TRUE(becomes(app, "return editorText()", R"("a = 1\nb = a + 1\n")"));
+    // The editor holds line feeds where the file has CRLF: changed.
+    EXPECT_TRUE(becomes(app, "return dirtyTitles()", R"(["crlf.quor"])"));
+    EXPECT_TRUE(becomes(app, "return JSON.parse(localStorage.getItem('quorvell.recentFiles.v1'))",
+                        "[\"" + path + "\"]"));
+    EXPECT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"1. crlf.quor"}; }));
+    // The menu bar's accelerator took the key; the page never saw it.
+    EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
+    EXPECT_EQ(activity.activations("Open…"), 1);
+    EXPECT_EQ(activity.choosers_shown(), 1);
+
+    press_in_editor(app, "ctrl+s");
+    EXPECT_TRUE(becomes(app, "return dirtyTitles()", "[]"));
+    EXPECT_EQ(file_bytes(path), "a = 1\nb = a + 1\n");
+    EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
+    EXPECT_EQ(activity.activations("Save"), 1);
+    EXPECT_EQ(activity.choosers_shown(), 1);
+
+    // Save As… asks once, starting at the file.
+    press_in_editor(app, "ctrl+shift+s");
+    GtkWindow* save_chooser = wait_for_titled(app, "Save notebook");
+    ASSERT_NE(save_chooser, nullptr);
+    EXPECT_STREQ(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(save_chooser)), "crlf.quor");
+    g_object_add_weak_pointer(G_OBJECT(save_chooser), reinterpret_cast<gpointer*>(&save_chooser));
+    press(app, save_chooser, {{"key", "Escape"}});
+    ASSERT_TRUE(app.spin_until([&] { return !save_chooser || !on_screen(save_chooser); }));
+    if (save_chooser) g_object_remove_weak_pointer(G_OBJECT(save_chooser), reinterpret_cast<gpointer*>(&save_chooser));
+    EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
+    EXPECT_EQ(activity.activations("Save As…"), 1);
+    EXPECT_EQ(activity.choosers_shown(), 2);
+  });
+  std::remove(path.c_str());
+}
+
+TEST(Files, ARecentFileOutsideHomeIsRefusedAndLeavesTheMenu) {
+  gchar* made = g_dir_make_tmp("quorvell-outside-XXXXXX", nullptr);
+  const std::string directory = made;
+  g_free(made);
+  const std::string path = directory + "/plan.quor";
+  std::ofstream(path) << "x = 1\n";
+  with_files_page("[\"" + path + "\"]", [&](RunningApp& app) {
+    ASSERT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"1. plan.quor"}; }));
+    gtk_menu_item_activate(GTK_MENU_ITEM(item_labelled(submenu_of(submenu_of(menu_bar_of(app), "File"), "Open Recent"),
+                                                       "1. plan.quor")));
+    GtkWindow* box = wait_for_titled(app, "Open recent failed");
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(GTK_IS_MESSAGE_DIALOG(box));
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    gchar* text = nullptr;
+    g_object_get(box, "message-type", &type, "text", &text, nullptr);
+    EXPECT_EQ(type, GTK_MESSAGE_ERROR);
+    EXPECT_EQ(std::string(text), "forbidden path: " + path);
+    g_free(text);
+    // Gone from the list and the menu while the box is still up.
+    EXPECT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"Empty"}; }));
+    EXPECT_EQ(app.call("return localStorage.getItem('quorvell.recentFiles.v1')"), R"("[]")");
+    gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+    EXPECT_TRUE(becomes(app, "return titles()", R"(["Untitled"])"));
+  });
+  std::remove(path.c_str());
+  g_rmdir(directory.c_str());
+}
+
+bool accelerator_bound(const RunningApp& app, guint key, GdkModifierType modifiers) {
+  for (GSList* node = gtk_accel_groups_from_object(G_OBJECT(app.window())); node; node = node->next) {
+    guint entries = 0;
+    gtk_accel_group_query(GTK_ACCEL_GROUP(node->data), key, modifiers, &entries);
+    if (entries > 0) return true;
+  }
+  return false;
+}
+
+TEST(MenuBar, ThePagesMenusWithTheirKeys) {
+  with_files_page("", [](RunningApp& app) {
+    GtkWidget* bar = nullptr;
+    ASSERT_TRUE(app.spin_until([&] { return (bar = menu_bar_of(app)) != nullptr; }));
+    EXPECT_EQ(labels_of(bar), (std::vector<std::string>{"Quorvell", "File", "Edit"}));
+    EXPECT_EQ(labels_of(submenu_of(bar, "Quorvell")),
+              (std::vector<std::string>{"About Quorvell", "-", "Settings", "Keyboard shortcuts",
+                                        "Check for Updates…", "-", "Quit"}));
+    EXPECT_EQ(labels_of(submenu_of(bar, "File")),
+              (std::vector<std::string>{"Open…", "Open Recent", "-", "Save", "Save As…"}));
+    EXPECT_EQ(recent_labels(app), std::vector<std::string>{"Empty"});
+    GtkWidget* empty = item_labelled(submenu_of(submenu_of(bar, "File"), "Open Recent"), "Empty");
+    EXPECT_FALSE(gtk_widget_get_sensitive(empty));
+
+    const auto ctrl = GDK_CONTROL_MASK;
+    const auto ctrl_shift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    for (const auto& [key, modifiers] : std::vector<std::pair<guint, GdkModifierType>>{
+             {GDK_KEY_o, ctrl}, {GDK_KEY_s, ctrl}, {GDK_KEY_s, ctrl_shift}, {GDK_KEY_comma, ctrl},
+             {GDK_KEY_h, ctrl_shift}}) {
+      EXPECT_TRUE(accelerator_bound(app, key, modifiers)) << gtk_accelerator_name(key, modifiers);
+    }
+    // The editor keeps its keys.
+    EXPECT_FALSE(accelerator_bound(app, GDK_KEY_c, ctrl));
+
+  });
+}
+
+// The popup menu open on the web view, if any.
+GtkWidget* open_popup(const RunningApp& app) {
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(app.view()));
+  for (GList* node = menus; node; node = node->next) {
+    if (gtk_widget_get_visible(GTK_WIDGET(node->data))) return GTK_WIDGET(node->data);
+  }
+  return nullptr;
+}
+
+TEST(EditorMenu, CopyWithResultPutsTheLineAndItsResultOnTheClipboard) {
+  with_files_page("", [](RunningApp& app) {
+    app.call("replaceText('x = 5kg'); return null");
+    ASSERT_TRUE(becomes(app,
+                        "return [...document.querySelectorAll('.cm-notebookResultGutterCell')].map((c) => c.textContent)",
+                        R"(["5kg"])"));
+    GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
+    gtk_clipboard_set_text(clipboard, "untouched", -1);
+    gtk_window_present(app.window());
+    app.call("const line = document.querySelector('.cm-line'); const box = line.getBoundingClientRect();"
+             "line.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
+             "  clientX: box.left + 10, clientY: box.top + 5})); return null");
+    GtkWidget* menu = nullptr;
+    ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(app)) != nullptr; }));
+    EXPECT_EQ(labels_of(menu), (std::vector<std::string>{"Cut", "Copy", "Paste", "-", "Copy with result"}));
+    EXPECT_EQ(app.call("return document.querySelectorAll('.tabBarContextMenu').length"), "0");
+
+    gtk_menu_item_activate(GTK_MENU_ITEM(item_labelled(menu, "Copy with result")));
+    gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
+    std::string copied;
+    EXPECT_TRUE(app.spin_until([&] {
+      gchar* text = gtk_clipboard_wait_for_text(clipboard);
+      copied = text ? text : "";
+      g_free(text);
+      return copied == "x = 5kg # →5kg";
+    })) << copied;
+    EXPECT_EQ(open_popup(app), nullptr);
+  });
+}
+
+}  // namespace
+}  // namespace quorvell::testing
+
+int main(int argc, char** argv) { return quorvell::testing::run_desktop_tests(argc, argv, "files-test"); }
