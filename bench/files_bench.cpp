@@ -22,6 +22,7 @@
 
 #include "notebook_generator.h"
 #include "page_driver.h"
+#include "widgets.h"
 
 namespace {
 
@@ -30,14 +31,6 @@ using namespace quorvell::bench;
 constexpr int file_runs = 8;
 constexpr int search_runs = 21;  // letters typed, each after the query was emptied
 constexpr std::uint64_t seed = 0x7ab5'2024;
-
-std::vector<GtkWidget*> children_of(GtkWidget* container) {
-  GList* list = gtk_container_get_children(GTK_CONTAINER(container));
-  std::vector<GtkWidget*> children;
-  for (GList* node = list; node; node = node->next) children.push_back(GTK_WIDGET(node->data));
-  g_list_free(list);
-  return children;
-}
 
 // The menu item labelled `label` anywhere in the window's menu bar.
 GtkWidget* menu_item(GtkWidget* shell, std::string_view label) {

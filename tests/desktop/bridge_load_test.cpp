@@ -19,12 +19,6 @@ namespace quorvell::testing {
 namespace {
 
 // True once `script`'s JSON text is `expected`; on a timeout, the last one is reported.
-::testing::AssertionResult becomes(const RunningApp& app, const std::string& script, const std::string& expected) {
-  std::string seen;
-  if (app.spin_until([&] { return (seen = app.call(script)) == expected; })) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << script << " gave " << seen << ", not " << expected;
-}
-
 bool editor_ready(const RunningApp& app) {
   return app.call("return !!document.querySelector('.cm-content')") == "true";
 }

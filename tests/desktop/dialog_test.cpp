@@ -292,7 +292,7 @@ TEST(SaveDialog, AHiddenFilePickedBecomesWritable) {
               path + "\"}");
     GtkWindow* chooser = wait_for_titled(app, "Save notebook");
     ASSERT_NE(chooser, nullptr);
-    press(app, chooser, {{"key", "Return"}});
+    press(chooser, {{"key", "Return"}});
     EXPECT_EQ(settled(app), "\"" + path + "\"");
     EXPECT_EQ(app.call(write), "null");
   });

@@ -105,11 +105,11 @@ TEST(Editor, StylesAndCompletionUnderTheContentPolicy) {
     click_into_editor(app);
     if (::testing::Test::HasFatalFailure()) return;
     // "prev" is offered once a line above has a result.
-    ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "15", "12"}));
-    ASSERT_TRUE(run_program({"xdotool", "key", "Return"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "15", "12"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
     const std::string first_result = "return document.querySelector('.cm-notebookResultGutterCell')?.textContent";
     ASSERT_TRUE(app.spin_until([&] { return app.call(first_result) == "\"12\""; }));
-    ASSERT_TRUE(run_program({"xdotool", "type", "--delay", "15", "pr"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "15", "pr"}));
     ASSERT_TRUE(app.spin_until(
         [&] { return app.call("return !!document.querySelector('.cm-tooltip-autocomplete li')") == "true"; }));
     EXPECT_EQ(app.call("return [getComputedStyle(document.querySelector('.cm-editor')).display,"

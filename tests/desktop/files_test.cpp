@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "widgets.h"
 
 namespace quorvell::testing {
 namespace {
@@ -40,20 +41,6 @@ return null;
 )JS";
 
 constexpr char recent_key[] = "quorvell.recentFiles.v1";
-
-::testing::AssertionResult becomes(const RunningApp& app, const std::string& script, const std::string& expected) {
-  std::string seen;
-  if (app.spin_until([&] { return (seen = app.call(script)) == expected; })) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << script << " gave " << seen << ", not " << expected;
-}
-
-std::vector<GtkWidget*> children_of(GtkWidget* container) {
-  GList* list = gtk_container_get_children(GTK_CONTAINER(container));
-  std::vector<GtkWidget*> children;
-  for (GList* node = list; node; node = node->next) children.push_back(GTK_WIDGET(node->data));
-  g_list_free(list);
-  return children;
-}
 
 std::string label_of(GtkWidget* item) {
   if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return "-";

@@ -23,6 +23,12 @@ bool RunningApp::wait_for_page() const {
 
 std::string RunningApp::call(const std::string& body) const { return call_page(view_, body, nullptr, 60000); }
 
+::testing::AssertionResult becomes(const RunningApp& app, const std::string& script, const std::string& expected) {
+  std::string seen;
+  if (app.spin_until([&] { return (seen = app.call(script)) == expected; })) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << script << " gave " << seen << ", not " << expected;
+}
+
 bool xdotool(std::vector<std::string> arguments, EventLoop loop) {
   if (const std::optional<std::string> problem = run_xdotool(std::move(arguments), loop)) {
     ADD_FAILURE() << *problem;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
 
 #include "xdotool.h"
@@ -37,6 +38,10 @@ class RunningApp {
   GtkWindow* window_;
   WebKitWebView* view_;
 };
+
+// Success once `script` gives `expected` (the page gets there by itself),
+// else a failure naming what it gave last.
+::testing::AssertionResult becomes(const RunningApp& app, const std::string& script, const std::string& expected);
 
 // Runs xdotool with these arguments (a real key press or pointer move for
 // the program's windows, see run_xdotool); false, with a test failure added,

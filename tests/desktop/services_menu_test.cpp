@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "widgets.h"
 #include "shell/services/menu_service.h"
 
 namespace quorvell::testing {
@@ -53,14 +54,6 @@ return await ipc.invoke('menu|set_as_app_menu', {rid: await make.menu([quorvell,
 )JS";
 
 GtkBox* layout_of(const RunningApp& app) { return GTK_BOX(gtk_bin_get_child(GTK_BIN(app.window()))); }
-
-std::vector<GtkWidget*> children_of(GtkWidget* container) {
-  GList* list = gtk_container_get_children(GTK_CONTAINER(container));
-  std::vector<GtkWidget*> children;
-  for (GList* node = list; node; node = node->next) children.push_back(GTK_WIDGET(node->data));
-  g_list_free(list);
-  return children;
-}
 
 GtkWidget* menu_bar_of(const RunningApp& app) {
   const std::vector<GtkWidget*> children = children_of(GTK_WIDGET(layout_of(app)));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "widgets.h"
 
 namespace quorvell::testing {
 namespace {
@@ -47,20 +48,6 @@ void with_tabs_page(bool fresh, const std::function<void(RunningApp&)>& body) {
 }
 
 // True once `script`'s JSON text is `expected`; on a timeout, the last one is reported.
-::testing::AssertionResult becomes(const RunningApp& app, const std::string& script, const std::string& expected) {
-  std::string seen;
-  if (app.spin_until([&] { return (seen = app.call(script)) == expected; })) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << script << " gave " << seen << ", not " << expected;
-}
-
-std::vector<GtkWidget*> children_of(GtkWidget* container) {
-  GList* list = gtk_container_get_children(GTK_CONTAINER(container));
-  std::vector<GtkWidget*> children;
-  for (GList* node = list; node; node = node->next) children.push_back(GTK_WIDGET(node->data));
-  g_list_free(list);
-  return children;
-}
-
 TEST(Session, TabsAndTheirTextComeBackAfterARestart) {
   with_tabs_page(true, [](RunningApp& app) {
     ASSERT_TRUE(becomes(app, "return titles()", R"(["Untitled"])"));
