@@ -177,12 +177,13 @@ void measure(GtkWindow* window, WebKitWebView* view, const std::string& path, Re
     // One character more, at the end: the tab is dirty.
     call_page(view, R"JS(
       document.querySelector('.cm-content').focus();
-      document.getSelection().selectAllChildren(document.querySelector('.cm-content'));
+      document.execCommand('selectAll');
       document.getSelection().collapseToEnd();
       document.execCommand('insertText', false, '1');
       return true;)JS");
     if (!spin_until([&] { return call_page(view, "return !!document.querySelector('.tabBarTab--dirty')") == json(true); },
                     10000)) {
+      std::printf("the opened tab did not take the change\n");
       break;
     }
     const double save = measure_menu_choice(window, view, "Save", "!document.querySelector('.tabBarTab--dirty')");

@@ -92,9 +92,13 @@ TEST(LongNotebook, PastedLedgerShowsFirstAndLastResultsAndCompletes) {
         ".map((label) => label.textContent).filter((name) => ['item9990', 'item9999', 'item10000'].includes(name)).sort()";
     EXPECT_TRUE(becomes(app, offered, R"(["item9990","item9999"])"));
 
-    ASSERT_EQ(app.call("document.querySelector('.cm-scroller').scrollTop = 0; return null"), "null");
-    app.spin_until([&] { return result_beside(app, "'item1 = $1'") == R"("$1")"; });
-    EXPECT_EQ(result_beside(app, "'item1 = $1'"), R"("$1")");
+    // Back to the top (asked again while the view still scrolls or draws).
+    std::string first;
+    app.spin_until([&] {
+      app.call("document.querySelector('.cm-scroller').scrollTop = 0; return null");
+      return (first = result_beside(app, "'item1 = $1'")) == R"("$1")";
+    });
+    EXPECT_EQ(first, R"("$1")");
   });
 }
 
