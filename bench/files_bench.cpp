@@ -27,6 +27,7 @@
 namespace {
 
 using namespace quorvell::bench;
+using quorvell::testing::children_of;
 
 constexpr int file_runs = 8;
 constexpr int search_runs = 21;  // letters typed, each after the query was emptied
