@@ -14,21 +14,18 @@ bool in_alphabet(char c) {
 
 namespace {
 
-// The Base64 text of `bytes` with `quote` before and after it, in a string
-// sized once and not filled first: a file read for the page is copied no more
-// than once.
+// The Base64 text of `bytes` with `quote` before and after it, in one
+// allocation: a file read for the page is not copied again.
 std::string encode_quoted(std::string_view bytes, std::string_view quote) {
   const std::size_t with_nul = sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   std::string text;
-  text.resize_and_overwrite(with_nul - 1 + 2 * quote.size(), [&](char* out, std::size_t size) {
-    quote.copy(out, quote.size());
-    // The terminating NUL lands on the closing quote's place, or on the
-    // string's own terminator when there is no quote.
-    sodium_bin2base64(out + quote.size(), with_nul, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-                      sodium_base64_VARIANT_ORIGINAL);
-    quote.copy(out + size - quote.size(), quote.size());
-    return size;
-  });
+  text.reserve(with_nul - 1 + 2 * quote.size());
+  text.append(quote);
+  text.resize(quote.size() + with_nul - 1);
+  // The terminating NUL lands on the string's own terminator.
+  sodium_bin2base64(text.data() + quote.size(), with_nul, reinterpret_cast<const unsigned char*>(bytes.data()),
+                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  text.append(quote);
   return text;
 }
 
