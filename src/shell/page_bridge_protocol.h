@@ -34,7 +34,9 @@ inline constexpr char reply_parameters[] = "(tay)";
 inline constexpr std::size_t inline_reply_limit = 64 * 1024;
 
 // The most reply regions one web process keeps; calls beyond them go without.
-inline constexpr std::size_t region_pool_size = 4;
+// Enough for the page's own calls that overlap (evaluations, file reads, the
+// update check) with large replies each, and still a few descriptors only.
+inline constexpr std::size_t region_pool_size = 16;
 
 inline constexpr char no_region_failure[] =
     "the reply could not be handed over to the page: too many calls in flight, no reply region was free";
