@@ -119,20 +119,7 @@ constexpr const char* arm_search_key_js = R"JS(
   return true;)JS";
 
 std::vector<double> measure_search(GtkWindow* window, WebKitWebView* view) {
-  gtk_window_present(window);
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  spin_until([&] { return gdk_window_is_viewable(gdk_window); }, 10000);
-  gdk_window_raise(gdk_window);
-  int origin_x = 0, origin_y = 0, view_x = 0, view_y = 0;
-  gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
-  gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(window), 0, 0, &view_x, &view_y);
-  const json box = call_page(view, R"JS(
-    const shown = document.querySelector('.cm-scroller').getBoundingClientRect();
-    const content = document.querySelector('.cm-content').getBoundingClientRect();
-    return [Math.round(content.left + 40), Math.round(shown.top + 30)];)JS");
-  if (!box.is_array()) return {};
-  xdotool({"mousemove", "--sync", std::to_string(origin_x + view_x + box[0].get<int>()),
-           std::to_string(origin_y + view_y + box[1].get<int>()), "click", "1"});
+  if (!click_into_editor(window, view)) return {};
   xdotool({"key", "ctrl+f"});
   if (!spin_until([&] { return call_page(view, "return !!document.querySelector('.cm-search-hit-count')") == json(true); },
                   10000)) {

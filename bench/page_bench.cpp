@@ -93,25 +93,9 @@ bool results_painted(WebKitWebView* view) {
       60000);
 }
 
-// Clicks into the editor (without a window manager the window under the
-// pointer gets the keys) and puts the cursor at the end of the text.
+// Clicks into the editor and puts the cursor at the end of the text.
 void focus_editor_end(GtkWindow* window, WebKitWebView* view) {
-  gtk_window_present(window);
-  GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-  spin_until([&] { return gdk_window_is_viewable(gdk_window); }, 10000);
-  gdk_window_raise(gdk_window);
-  int origin_x = 0, origin_y = 0, view_x = 0, view_y = 0;
-  gdk_window_get_origin(gdk_window, &origin_x, &origin_y);
-  gtk_widget_translate_coordinates(GTK_WIDGET(view), GTK_WIDGET(window), 0, 0, &view_x, &view_y);
-  const json box = call_page(view, R"JS(
-    // The content may be scrolled far up: aim inside the visible part.
-    const content = document.querySelector('.cm-content').getBoundingClientRect();
-    const shown = document.querySelector('.cm-scroller').getBoundingClientRect();
-    return [Math.round(content.left + 40), Math.round(shown.top + 30)];)JS");
-  if (!box.is_array()) return;
-  xdotool({"mousemove", "--sync", std::to_string(origin_x + view_x + box[0].get<int>()),
-           std::to_string(origin_y + view_y + box[1].get<int>()), "click", "1"});
-  xdotool({"key", "ctrl+End"});
+  if (click_into_editor(window, view)) xdotool({"key", "ctrl+End"});
 }
 
 // Keydown until the animation frame after the editor's DOM changed

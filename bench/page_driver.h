@@ -52,6 +52,10 @@ json call_page(WebKitWebView* view, const std::string& body, GVariant* arguments
 // failure is printed.
 void xdotool(std::vector<std::string> arguments);
 
+// Clicks into the visible part of the editor (without a window manager the
+// window under the pointer gets the keys); false when the page gave no place.
+bool click_into_editor(GtkWindow* window, WebKitWebView* view);
+
 // From the next document on, window.__benchRender.rendered holds the page
 // clock's time (performance.now) of the first render into #root, which only
 // the page's own script makes; null until then. Stamps a time, changes nothing.
