@@ -85,15 +85,18 @@ describe('opening', () => {
     await poll(titles).toEqual(['Untitled', 'plan.quor']);
     await chooseAppMenuItem('file-open');
     await poll(titles).toEqual(['Untitled', 'plan.quor', 'plan.quor']);
-    const session = await page.evaluate(
-      (key) => JSON.parse(localStorage.getItem(key)!) as { tabs: { filePath?: string }[] },
-      sessionKey,
-    );
-    expect(session.tabs.map((tab) => tab.filePath)).toEqual([
-      undefined,
-      '/n/plan.quor',
-      '/n/plan.quor',
-    ]);
+    // The session is written after the change is painted.
+    const storedPaths = () =>
+      page.evaluate(
+        (key) =>
+          (
+            JSON.parse(localStorage.getItem(key) ?? 'null') as {
+              tabs: { filePath?: string }[];
+            } | null
+          )?.tabs.map((tab) => tab.filePath),
+        sessionKey,
+      );
+    await poll(storedPaths).toEqual([undefined, '/n/plan.quor', '/n/plan.quor']);
     expect(await storedRecent()).toEqual(['/n/plan.quor']);
   });
 
