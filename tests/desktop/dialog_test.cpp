@@ -62,17 +62,6 @@ GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
   });
 }
 
-// Real key presses into `window`, one xdotool step after another, e.g.
-// {{"key", "ctrl+l"}, {"type", "/tmp/x"}}; the dialogs answer them as they
-// come.
-void press(GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {
-  ASSERT_NE(window, nullptr);
-  // No window manager: the dialog has to be given the keyboard focus.
-  const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))));
-  ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}, EventLoop::runs));
-  for (const std::vector<std::string>& step : steps) ASSERT_TRUE(xdotool(step, EventLoop::runs)) << step.front();
-}
-
 std::string response_label(GtkWindow* dialog, std::initializer_list<GtkResponseType> responses) {
   for (const GtkResponseType response : responses) {
     if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response)) {

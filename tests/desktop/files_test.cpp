@@ -5,10 +5,7 @@
 // menu copying a line with its result.
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
-// After gtest: X11's headers define None as a macro.
-#include <gdk/gdkx.h>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -111,6 +108,10 @@ void with_files_page(const std::string& recent, const std::function<void(Running
     const auto editor_ready = [&] {
       return app.call("return !window.__replaced && !!document.querySelector('.cm-content')") == "true";
     };
+    const auto menu_installed = [&] {
+      GtkWidget* bar = menu_bar_of(app);
+      return bar && !children_of(bar).empty();
+    };
     ASSERT_TRUE(app.spin_until(editor_ready));
     // A first start checks for updates and reports the outcome in a box that
     // would take the keyboard: it is answered, and the next page starts
@@ -129,7 +130,9 @@ void with_files_page(const std::string& recent, const std::function<void(Running
     }
     // The page writes its session as it unloads: its writes go nowhere
     // first. Its menu bar gives way to an empty one, so that the new page's
-    // menu is known when it comes.
+    // menu is known when it comes; only once it is in place, or it could
+    // come after the empty one and be taken for the new page's.
+    ASSERT_TRUE(app.spin_until(menu_installed));
     std::string reset =
         "const ipc = window.__QUORVELL_IPC__;"
         "const [rid] = await ipc.invoke('menu|new', {kind: 'Menu', options: {items: []}});"
@@ -141,60 +144,16 @@ void with_files_page(const std::string& recent, const std::function<void(Running
                        "Storage.prototype.setItem = () => {}; location.reload(); return null"),
               "null");
     ASSERT_TRUE(app.spin_until(editor_ready));
-    ASSERT_TRUE(app.spin_until([&] {
-      GtkWidget* bar = menu_bar_of(app);
-      return bar && !children_of(bar).empty();
-    }));
+    ASSERT_TRUE(app.spin_until(menu_installed));
     ASSERT_EQ(app.call(page_helpers), "null");
     body(app);
   });
 }
 
-// Runs xdotool with these arguments while the event loop keeps running.
-void xdotool(const RunningApp& app, std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  GPid pid = 0;
-  GError* error = nullptr;
-  ASSERT_TRUE(g_spawn_async(nullptr, argv.data(), nullptr,
-                            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                            nullptr, &pid, &error))
-      << error->message;
-  struct Exit {
-    bool done = false;
-    int status = 0;
-  } exit;
-  g_child_watch_add(
-      pid,
-      [](GPid child, gint status, gpointer data) {
-        auto& out = *static_cast<Exit*>(data);
-        out.status = status;
-        out.done = true;
-        g_spawn_close_pid(child);
-      },
-      &exit);
-  if (!app.spin_until([&] { return exit.done; })) {
-    kill(pid, SIGKILL);
-    while (!exit.done) g_main_context_iteration(nullptr, TRUE);  // the watch still refers to `exit`
-    FAIL() << "xdotool " << arguments[1] << " did not end";
-  }
-  ASSERT_EQ(exit.status, 0) << arguments[1];
-}
-
-// Gives `window` the keyboard (there is no window manager) and presses keys in it.
-void press(const RunningApp& app, GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {
-  ASSERT_NE(window, nullptr);
-  const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))));
-  xdotool(app, {"windowfocus", "--sync", id});
-  for (const std::vector<std::string>& step : steps) xdotool(app, step);
-}
-
 // Key presses are handled in order: once the page has seen a later key, it
 // would have seen every earlier one that reached it. Ctrl+F12 is nobody's key.
 std::string keys_that_reached_the_page(const RunningApp& app) {
-  xdotool(app, {"key", "ctrl+F12"});
+  xdotool({"key", "ctrl+F12"}, EventLoop::runs);
   std::string seen;
   app.spin_until([&] {
     seen = app.call("return keysSeen");
@@ -206,11 +165,11 @@ std::string keys_that_reached_the_page(const RunningApp& app) {
 // Presses `key` in the editor of the main window, once keys are seen to reach the page.
 void press_in_editor(const RunningApp& app, const std::string& key) {
   ASSERT_EQ(app.call("document.querySelector('.cm-content').focus(); return null"), "null");
-  press(app, app.window(), {});
+  press(app.window(), {});
   ASSERT_TRUE(app.spin_until([&] { return app.call("return document.hasFocus()") == "true"; }));
   ASSERT_NE(keys_that_reached_the_page(app).find("F12"), std::string::npos);
   ASSERT_EQ(app.call("keysSeen = []; return null"), "null");
-  xdotool(app, {"key", key});
+  xdotool({"key", key}, EventLoop::runs);
 }
 
 // Counts how often each menu item (by label) is activated and how many file
@@ -268,7 +227,7 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     ASSERT_TRUE(GTK_IS_FILE_CHOOSER(chooser));
     // Typed in its own small folder, so that the entry's completion reads only that.
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
-    press(app, chooser, {{"key", "ctrl+l"}});
+    press(chooser, {{"key", "ctrl+l"}});
     GtkEntry* entry = nullptr;
     ASSERT_TRUE(app.spin_until([&] {
       GtkWidget* focus = gtk_window_get_focus(chooser);
@@ -277,7 +236,7 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     }));
     // A key that comes before the entry is ready is dropped: typed again.
     ASSERT_TRUE(app.spin_until([&] {
-      press(app, chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", "crlf.quor"}});
+      press(chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", "crlf.quor"}});
       return std::string_view("crlf.quor") == gtk_entry_get_text(entry);
     })) << gtk_entry_get_text(entry);
     // Return is ignored until the folder has loaded, so it is pressed again
@@ -287,26 +246,29 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
       int handled = 0;
       bool gone = false;
     } presses;
-    const gulong released = g_signal_connect(chooser, "key-release-event",
-                                             G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                                               static_cast<Presses*>(data)->handled++;
-                                               return FALSE;
-                                             }),
-                                             &presses);
-    const gulong hidden = g_signal_connect(chooser, "hide", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                                             static_cast<Presses*>(data)->gone = true;
-                                           }),
-                                           &presses);
-    press(app, chooser, {});
+    // The service destroys the chooser once it is answered.
+    g_object_add_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));
+    g_signal_connect(chooser, "key-release-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                       static_cast<Presses*>(data)->handled++;
+                       return FALSE;
+                     }),
+                     &presses);
+    g_signal_connect(chooser, "hide", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                       static_cast<Presses*>(data)->gone = true;
+                     }),
+                     &presses);
+    press(chooser, {});
     ASSERT_TRUE(app.spin_until([&] {
       if (presses.gone) return true;
       const int before = presses.handled;
-      xdotool(app, {"key", "Return"});
+      xdotool({"key", "Return"}, EventLoop::runs);
       app.spin_until([&] { return presses.handled > before || presses.gone; });
       return presses.gone;
     }));
-    g_signal_handler_disconnect(chooser, released);
-    g_signal_handler_disconnect(chooser, hidden);
+    if (chooser) {
+      g_signal_handlers_disconnect_by_data(chooser, &presses);
+      g_object_remove_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));
+    }
 
     EXPECT_TRUE(becomes(app, "return titles()", R"(["Untitled","crlf.quor"])"));
     EXPECT_TRUE(becomes(app, "return editorText()", R"("a = 1\nb = a + 1\n")"));
@@ -331,9 +293,10 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     press_in_editor(app, "ctrl+shift+s");
     GtkWindow* save_chooser = wait_for_titled(app, "Save notebook");
     ASSERT_NE(save_chooser, nullptr);
-    EXPECT_STREQ(gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(save_chooser)), "crlf.quor");
+    g_autofree char* suggested = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(save_chooser));
+    EXPECT_STREQ(suggested, "crlf.quor");
     g_object_add_weak_pointer(G_OBJECT(save_chooser), reinterpret_cast<gpointer*>(&save_chooser));
-    press(app, save_chooser, {{"key", "Escape"}});
+    press(save_chooser, {{"key", "Escape"}});
     ASSERT_TRUE(app.spin_until([&] { return !save_chooser || !on_screen(save_chooser); }));
     if (save_chooser) g_object_remove_weak_pointer(G_OBJECT(save_chooser), reinterpret_cast<gpointer*>(&save_chooser));
     EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");

@@ -1,6 +1,8 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
+// After gtest: X11's headers define None as a macro.
+#include <gdk/gdkx.h>
 
 #include "lib/startup.h"
 #include "page_call.h"
@@ -35,6 +37,13 @@ bool xdotool(std::vector<std::string> arguments, EventLoop loop) {
     return false;
   }
   return true;
+}
+
+void press(GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {
+  ASSERT_NE(window, nullptr);
+  const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))));
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}, EventLoop::runs));
+  for (const std::vector<std::string>& step : steps) ASSERT_TRUE(xdotool(step, EventLoop::runs)) << step.front();
 }
 
 void with_running_app(const std::function<void(RunningApp&)>& body,

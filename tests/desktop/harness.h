@@ -48,6 +48,12 @@ class RunningApp {
 // when it cannot start, fails or does not end.
 bool xdotool(std::vector<std::string> arguments, EventLoop loop = EventLoop::stands_still);
 
+// Real key presses into `window`, one xdotool step after another, e.g.
+// {{"key", "ctrl+l"}, {"type", "/tmp/x"}}, with the event loop running so
+// that the window answers them as they come. There is no window manager:
+// the window is given the keyboard focus first.
+void press(GtkWindow* window, const std::vector<std::vector<std::string>>& steps);
+
 // Runs the program until `body` is done with it, then closes its window;
 // `adjust`, when given, changes the application context first (a manifest
 // setting the real one does not have).
