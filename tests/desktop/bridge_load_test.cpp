@@ -121,6 +121,7 @@ TEST(Burst, CallsBeyondTheDescriptorLimitAnswerOrFailClearly) {
     const std::size_t before = open_descriptors(pids[0]);
 
     // Each reply (a line per "1", over 100 KB) is too large to go inline.
+    // Every call is evaluated: in the sanitizer build that takes a minute.
     const std::string outcome = app.call(
         "window.__beforeBurst = true;"
         "const args = { document: '1\\n'.repeat(999) + '1', activeLineIndex: null, resultFormat: {"
@@ -130,7 +131,8 @@ TEST(Burst, CallsBeyondTheDescriptorLimitAnswerOrFailClearly) {
         "const answered = settled.filter((s) => s.status === 'fulfilled' && s.value.lines.length === 1000).length;"
         "const failures = [...new Set(settled.filter((s) => s.status === 'rejected').map((s) => s.reason))];"
         "return { answered: answered > 0, all: answered + settled.filter((s) => s.status === 'rejected').length,"
-        "  failures };");
+        "  failures };",
+        300000);
     EXPECT_EQ(outcome, std::string(R"({"answered":true,"all":1100,"failures":[")") + shell::page_bridge::no_region_failure +
                            R"("]})");
 

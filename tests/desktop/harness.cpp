@@ -23,7 +23,9 @@ bool RunningApp::wait_for_page() const {
   });
 }
 
-std::string RunningApp::call(const std::string& body) const { return call_page(view_, body, nullptr, 60000); }
+std::string RunningApp::call(const std::string& body, int timeout_ms) const {
+  return call_page(view_, body, nullptr, timeout_ms);
+}
 
 ::testing::AssertionResult becomes(const RunningApp& app, const std::string& script, const std::string& expected) {
   std::string seen;

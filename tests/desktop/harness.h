@@ -31,8 +31,8 @@ class RunningApp {
 
   // Runs `body` as the body of an async function in the page and gives the
   // JSON text of what it returns, or of "error: " and the message when it
-  // throws.
-  std::string call(const std::string& body) const;
+  // throws, or of "timeout" when it has not returned by the deadline.
+  std::string call(const std::string& body, int timeout_ms = 60000) const;
 
  private:
   GtkWindow* window_;
