@@ -334,6 +334,11 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const 
   webkit_settings_set_enable_javascript(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  // A notebook is flat text: painting it without the compositor keeps a
+  // window without a GPU (virtual machines, remote desktops) from spending
+  // cores on software GL for every caret blink and paste, and costs nothing
+  // visible where there is one.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_web_view), nullptr);
   g_signal_connect(view, "load-changed", G_CALLBACK(keep_main_frame_on_app), &shell);
