@@ -175,13 +175,15 @@ TEST(PageProcess, KilledProcessReloadsThePageWithItsTabs) {
     const std::vector<pid_t> pids = web_processes();
     ASSERT_EQ(pids.size(), 1u);
     ASSERT_EQ(kill(pids[0], SIGKILL), 0);
-    ASSERT_TRUE(app.spin_until([&] {
-      const std::vector<pid_t> now = web_processes();
-      return now.size() == 1 && now != pids;
-    }));
+    // The page answers again once a new process has loaded it. (Reading
+    // /proc on every turn of the loop instead would starve the loop in the
+    // sanitizer build.)
     ASSERT_TRUE(app.wait_for_page());
-    EXPECT_TRUE(becomes(app, "return window.__beforeKill === undefined && !!document.querySelector('.cm-content')",
+    ASSERT_TRUE(becomes(app, "return window.__beforeKill === undefined && !!document.querySelector('.cm-content')",
                         "true"));
+    const std::vector<pid_t> now = web_processes();
+    EXPECT_EQ(now.size(), 1u);
+    EXPECT_NE(now, pids);
     EXPECT_TRUE(becomes(app, titles, shown));
     EXPECT_TRUE(becomes(app, "return document.querySelector('.tabBarTab--active .tabBarTabTitle').textContent",
                         R"("Rent")"));
