@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,16 +47,31 @@ GtkWidget* menu_item(GtkWidget* shell, std::string_view label) {
   return nullptr;
 }
 
-GtkWidget* menu_bar_item(GtkWindow* window, std::string_view label) {
+GtkWidget* menu_bar(GtkWindow* window) {
   for (GtkWidget* child : children_of(gtk_bin_get_child(GTK_BIN(window)))) {
-    if (GTK_IS_MENU_BAR(child)) return menu_item(child, label);
+    if (GTK_IS_MENU_BAR(child)) return child;
   }
   return nullptr;
 }
 
+GtkWidget* menu_bar_item(GtkWindow* window, std::string_view label) {
+  GtkWidget* bar = menu_bar(window);
+  return bar ? menu_item(bar, label) : nullptr;
+}
+
 // Loads the page again with `recent` as its stored recent files and nothing
-// else, and waits for its menu bar to offer the first one.
+// else, and waits for its menu bar to offer it. The first page's menu must be
+// in place before: coming after the new page's, it would replace it.
 bool reload_with_recent(GtkWindow* window, WebKitWebView* view, const std::string& recent) {
+  if (!spin_until(
+          [&] {
+            GtkWidget* bar = menu_bar(window);
+            return bar && !children_of(bar).empty();
+          },
+          60000)) {
+    std::printf("the first page installed no menu\n");
+    return false;
+  }
   const json started = call_page(view, R"JS(
     localStorage.clear();
     localStorage.setItem('quorvell.recentFiles.v1', JSON.stringify([recent]));
@@ -68,13 +84,25 @@ bool reload_with_recent(GtkWindow* window, WebKitWebView* view, const std::strin
                                  PageArguments().text("recent", recent).done());
   if (page_failed(started, "reload")) return false;
   const std::string entry = "1. " + std::filesystem::path(recent).filename().string();
-  return spin_until(
-      [&] {
-        return call_page(view, "return !window.__benchOldPage && !!document.querySelector('.cm-content')") ==
-                   json(true) &&
-               menu_bar_item(window, entry) != nullptr;
-      },
-      60000);
+  if (!spin_until(
+          [&] {
+            return menu_bar_item(window, entry) != nullptr &&
+                   call_page(view, "return !window.__benchOldPage && !!document.querySelector('.cm-content')") ==
+                       json(true);
+          },
+          60000)) {
+    return false;
+  }
+  // The session keeps closed tabs with their text: a few closed copies of
+  // the file fill the storage, and the page's box about it would take the
+  // keys. Its writes come after the paint and are page_bench's to measure.
+  return !page_failed(call_page(view, R"JS(
+    const setItem = Storage.prototype.setItem;
+    Storage.prototype.setItem = function (name, value) {
+      if (name !== 'quorvell.appSession.v1') setItem.call(this, name, value);
+    };
+    return true;)JS"),
+                      "storage");
 }
 
 // Resolves with the page clock at the animation frame after `ready()` first holds.
@@ -85,16 +113,18 @@ constexpr const char* frame_after_js = R"JS(
   });
   return performance.now();)JS";
 
-// Chooses the menu item and gives ms from then until the frame after `ready` holds.
+// Chooses the menu item and gives ms from then until the frame after `ready`
+// holds. The item is looked up last: the page may have rebuilt its menu (and
+// the old items are gone) while the page was armed.
 double measure_menu_choice(GtkWindow* window, WebKitWebView* view, const std::string& label,
                            const std::string& ready) {
+  const json start = call_page(view, "const ready = () => " + ready + ";" + frame_after_js);
+  if (page_failed(start, "arming")) return -1;
   GtkWidget* item = menu_bar_item(window, label);
   if (!item) {
     std::printf("no menu item %s\n", label.c_str());
     return -1;
   }
-  const json start = call_page(view, "const ready = () => " + ready + ";" + frame_after_js);
-  if (page_failed(start, "arming")) return -1;
   gtk_menu_item_activate(GTK_MENU_ITEM(item));
   const json end = call_page(view, "return await window.__benchDone", nullptr, 60000);
   if (page_failed(end, label.c_str())) return -1;
@@ -102,23 +132,32 @@ double measure_menu_choice(GtkWindow* window, WebKitWebView* view, const std::st
 }
 
 // Keydown in the search field until the frame after the counter was set
-// (every setting replaces its text, so a count that stays the same counts too).
+// (every setting replaces its text, so a count that stays the same counts
+// too); beside it, keydown until the counter was set and until the key was
+// released (xdotool holds it a few ms, a typist much longer).
 constexpr const char* arm_search_key_js = R"JS(
   const label = document.querySelector('.cm-search-hit-count');
   window.__searchKey = new Promise((resolve) => {
-    let keyAt = 0;
+    let keyAt = 0, releasedAt = 0;
     const observer = new MutationObserver(() => {
       observer.disconnect();
-      requestAnimationFrame(() => resolve(performance.now() - keyAt));
+      const countedAt = performance.now();
+      requestAnimationFrame(() => resolve({
+        frame: performance.now() - keyAt, counted: countedAt - keyAt, released: releasedAt - keyAt }));
     });
     window.addEventListener('keydown', () => {
       keyAt = performance.now();
       observer.observe(label, { childList: true, attributes: true, characterData: true, subtree: true });
     }, { capture: true, once: true });
+    window.addEventListener('keyup', () => { releasedAt = performance.now(); }, { capture: true, once: true });
   });
   return true;)JS";
 
-std::vector<double> measure_search(GtkWindow* window, WebKitWebView* view) {
+struct SearchTimes {
+  std::vector<double> frame, counted, released;
+};
+
+SearchTimes measure_search(GtkWindow* window, WebKitWebView* view) {
   if (!click_into_editor(window, view)) return {};
   xdotool({"key", "ctrl+f"});
   if (!spin_until([&] { return call_page(view, "return !!document.querySelector('.cm-search-hit-count')") == json(true); },
@@ -127,16 +166,20 @@ std::vector<double> measure_search(GtkWindow* window, WebKitWebView* view) {
     return {};
   }
   const char* letters = "eatonrisl";
-  std::vector<double> times;
+  SearchTimes times;
   for (int run = 0; run < search_runs + 1; ++run) {
     if (page_failed(call_page(view, arm_search_key_js), "search key")) break;
     xdotool({"key", std::string(1, letters[run % 9])});
     const json ms = call_page(view, "return await window.__searchKey", nullptr, 10000);
-    if (!ms.is_number()) {
+    if (!ms.is_object()) {
       std::printf("search key %d not seen: %s\n", run, ms.dump().c_str());
       break;
     }
-    if (run > 0) times.push_back(ms.get<double>());  // the first is a warm-up
+    if (run > 0) {  // the first is a warm-up
+      times.frame.push_back(ms["frame"].get<double>());
+      times.counted.push_back(ms["counted"].get<double>());
+      times.released.push_back(ms["released"].get<double>());
+    }
     xdotool({"key", "BackSpace"});
     spin_until([&] { return call_page(view, "return document.querySelector('.cm-search-hit-count').hidden") == json(true); },
                10000);
@@ -145,40 +188,63 @@ std::vector<double> measure_search(GtkWindow* window, WebKitWebView* view) {
 }
 
 struct Results {
-  std::vector<double> open, save, search;
-  json counts;
+  std::vector<double> open, save;
+  SearchTimes search;
 };
 
 void measure(GtkWindow* window, WebKitWebView* view, const std::string& path, Results& out) {
-  std::printf("opening and saving, %d loads ...\n", file_runs);
+  if (!reload_with_recent(window, view, path)) {
+    std::printf("the page did not come back with its recent file\n");
+    return;
+  }
+  std::printf("opening and saving, %d times ...\n", file_runs);
   std::fflush(stdout);
+  const std::string open_item = "1. " + std::filesystem::path(path).filename().string();
   const std::string shown_with_results =
       "document.querySelectorAll('.tabBarTab').length === 2 && "
       "document.querySelectorAll('.cm-notebookResultGutterCell').length > 0";
   for (int run = 0; run < file_runs + 1; ++run) {
-    if (!reload_with_recent(window, view, path)) {
-      std::printf("the page did not come back with its recent file\n");
+    const double open = measure_menu_choice(window, view, open_item, shown_with_results);
+    if (open < 0) return;
+    // A line of its own typed in at the top (100, 101, ...): the tab is
+    // dirty. Saving waits for the answer to that edit, so that the figure
+    // is the save's alone.
+    const std::string number = std::to_string(100 + run);
+    const json typed = call_page(view, R"JS(
+      document.querySelector('.cm-content').focus();
+      document.getSelection().collapse(document.querySelector('.cm-line'), 0);
+      document.execCommand('insertText', false, number);
+      document.execCommand('insertParagraph');
+      return true;)JS",
+                                 PageArguments().text("number", number).done());
+    if (page_failed(typed, "typing")) return;
+    if (!spin_until(
+            [&] {
+              return call_page(view, R"JS(
+                const cells = [...document.querySelectorAll('.cm-notebook-result-gutter .cm-gutterElement')]
+                  .filter((cell) => cell.style.visibility !== 'hidden');
+                return !!document.querySelector('.tabBarTab--dirty') && cells[0]?.textContent === number;)JS",
+                               PageArguments().text("number", number).done()) == json(true);
+            },
+            30000)) {
+      std::printf("the opened tab did not take the change\n");
       return;
     }
-    const double open = measure_menu_choice(window, view, "1. big.quor", shown_with_results);
-    if (open < 0) break;
-    // One character more, at the end: the tab is dirty.
-    call_page(view, R"JS(
-      document.querySelector('.cm-content').focus();
-      document.execCommand('selectAll');
-      document.getSelection().collapseToEnd();
-      document.execCommand('insertText', false, '1');
-      return true;)JS");
-    if (!spin_until([&] { return call_page(view, "return !!document.querySelector('.tabBarTab--dirty')") == json(true); },
-                    10000)) {
-      std::printf("the opened tab did not take the change\n");
-      break;
-    }
     const double save = measure_menu_choice(window, view, "Save", "!document.querySelector('.tabBarTab--dirty')");
-    if (save < 0) break;
+    if (save < 0) return;
     if (run > 0) {  // the first is a warm-up
       out.open.push_back(open);
       out.save.push_back(save);
+    }
+    if (run == file_runs) break;  // the search counts in this tab
+    const json closed = call_page(view, R"JS(
+      document.querySelector('.tabBarTab--active .tabBarTabClose').click();
+      return true;)JS");
+    if (page_failed(closed, "closing") ||
+        !spin_until([&] { return call_page(view, "return document.querySelectorAll('.tabBarTab').length === 1") == json(true); },
+                    10000)) {
+      std::printf("the opened tab did not close\n");
+      return;
     }
   }
   std::printf("counting in the search field ...\n");
@@ -197,8 +263,10 @@ void print_report(const Results& r) {
   print_row("open a 10,000-line file until its results paint (" + std::to_string(r.open.size()) + ")",
             figures_of(r.open), "ms", "<= 200 ms", 200);
   print_row("save it (one change) until the tab is clean", figures_of(r.save), "ms", "<= 50 ms", 50);
-  print_row("one-letter query typed, 10,000 lines -> counted (" + std::to_string(r.search.size()) + ")",
-            figures_of(r.search), "ms", "<= 16 ms", 16);
+  print_row("one-letter query typed, 10,000 lines -> counted (" + std::to_string(r.search.frame.size()) + ")",
+            figures_of(r.search.frame), "ms", "<= 16 ms", 16);
+  print_row("  keydown -> counter set", figures_of(r.search.counted), "ms");
+  print_row("  keydown -> key released", figures_of(r.search.released), "ms");
 }
 
 }  // namespace
