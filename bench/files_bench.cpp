@@ -133,8 +133,9 @@ double measure_menu_choice(GtkWindow* window, WebKitWebView* view, const std::st
 
 // Keydown in the search field until the frame after the counter was set
 // (every setting replaces its text, so a count that stays the same counts
-// too); beside it, keydown until the counter was set and until the key was
-// released (xdotool holds it a few ms, a typist much longer).
+// too); beside it, keydown until the counter was set and, when that came
+// later, until the key was released (xdotool holds it a few ms, a typist
+// much longer; the panel used to take its query only then).
 constexpr const char* arm_search_key_js = R"JS(
   const label = document.querySelector('.cm-search-hit-count');
   window.__searchKey = new Promise((resolve) => {
@@ -143,7 +144,7 @@ constexpr const char* arm_search_key_js = R"JS(
       observer.disconnect();
       const countedAt = performance.now();
       requestAnimationFrame(() => resolve({
-        frame: performance.now() - keyAt, counted: countedAt - keyAt, released: releasedAt - keyAt }));
+        frame: performance.now() - keyAt, counted: countedAt - keyAt, released: releasedAt ? releasedAt - keyAt : null }));
     });
     window.addEventListener('keydown', () => {
       keyAt = performance.now();
@@ -178,7 +179,7 @@ SearchTimes measure_search(GtkWindow* window, WebKitWebView* view) {
     if (run > 0) {  // the first is a warm-up
       times.frame.push_back(ms["frame"].get<double>());
       times.counted.push_back(ms["counted"].get<double>());
-      times.released.push_back(ms["released"].get<double>());
+      if (ms["released"].is_number()) times.released.push_back(ms["released"].get<double>());
     }
     xdotool({"key", "BackSpace"});
     spin_until([&] { return call_page(view, "return document.querySelector('.cm-search-hit-count').hidden") == json(true); },
@@ -266,7 +267,8 @@ void print_report(const Results& r) {
   print_row("one-letter query typed, 10,000 lines -> counted (" + std::to_string(r.search.frame.size()) + ")",
             figures_of(r.search.frame), "ms", "<= 16 ms", 16);
   print_row("  keydown -> counter set", figures_of(r.search.counted), "ms");
-  print_row("  keydown -> key released", figures_of(r.search.released), "ms");
+  print_row("  keydown -> key released, if before that (" + std::to_string(r.search.released.size()) + ")",
+            figures_of(r.search.released), "ms");
 }
 
 }  // namespace

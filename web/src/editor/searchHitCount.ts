@@ -84,6 +84,16 @@ export function searchHitCountText(count: number, locales?: Intl.LocalesArgument
   return `${count.toLocaleString(locales)} matches`;
 }
 
+/**
+ * The panel takes a typed query when the key comes up (or on "change"),
+ * which leaves the count a key press behind the text while the key is held.
+ * Its field's input asks for that same commit at once; the key coming up
+ * then finds the query taken and does nothing.
+ */
+function commitOnInput(event: Event) {
+  event.target?.dispatchEvent(new Event('change'));
+}
+
 class SearchHitCount {
   private readonly label = document.createElement('span');
   private pendingFrame = 0;
@@ -116,7 +126,10 @@ class SearchHitCount {
     const panel = this.view.dom.querySelector('.cm-panel.cm-search');
     const close = panel?.querySelector('[name="close"]');
     if (!panel || !close) return false;
-    if (this.label.parentNode !== panel) panel.insertBefore(this.label, close);
+    if (this.label.parentNode !== panel) {
+      panel.insertBefore(this.label, close);
+      panel.querySelector('[name="search"]')?.addEventListener('input', commitOnInput);
+    }
     return true;
   }
 

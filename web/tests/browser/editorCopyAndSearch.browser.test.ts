@@ -398,6 +398,16 @@ describe('the match counter', () => {
     await poll(shown).toBeNull();
   });
 
+  it('counts the query as it is typed, before any key comes up', async () => {
+    await show([[0, 0]], { text: 'ab ab b' });
+    await openSearch();
+    // Input alone, no key release and no "change": the panel takes the query all the same.
+    await searchField().fill('b');
+    await poll(() => label().textContent()).toBe('3 matches');
+    await searchField().fill('ab');
+    await poll(() => label().textContent()).toBe('2 matches');
+  });
+
   it('recounts after edits, goes with the panel and comes back with a fresh count', async () => {
     await show([[0, 0]], { text: 'ab ab' });
     await openSearch();
