@@ -1,7 +1,7 @@
 // Timings of the search panel's match counter on a 10,000-line notebook in
 // headless Chromium: each keystroke in the search field that sets a new
-// one-letter query, from the key's release (the panel takes its query then)
-// until the counter shows the new count, and until the next frame. Measured
+// one-letter query, from the key's press (the field takes its query as it is
+// typed) until the counter shows the new count, and until the next frame. Measured
 // inside the page; prints, never fails on a number.
 //
 //   npm run figures:search
@@ -55,7 +55,7 @@ async function main() {
             requestAnimationFrame(() => resolve([counted, performance.now() - keyAt]));
           });
           window.addEventListener(
-            'keyup',
+            'keydown',
             () => {
               keyAt = performance.now();
               observer.observe(label, { childList: true, characterData: true, subtree: true });
