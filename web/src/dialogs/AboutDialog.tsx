@@ -23,7 +23,8 @@ export function AboutDialog({ open, onClose }: AboutDialogProps) {
     if (!open) return;
     let current = true;
     loadApp()
-      .then((app) => app.getVersion())
+      // A box closed while the module loaded asks nothing.
+      .then((app) => (current ? app.getVersion() : null))
       .then(
         (answer) => current && setVersion(typeof answer === 'string' ? answer : '—'),
         () => current && setVersion('—'),
