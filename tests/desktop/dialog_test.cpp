@@ -190,21 +190,10 @@ TEST(OpenDialog, PathTypedIntoTheChooserBecomesReadable) {
     ASSERT_NE(filter, nullptr);
     EXPECT_STREQ(gtk_file_filter_get_name(filter), "Quorvell notebook");
 
-    // The location entry takes typed text only once it is shown with the
-    // focus (a key that comes sooner is dropped: typed again), and Return
-    // only once it has loaded the folder: until then Return is ignored, so
-    // it is pressed again while the chooser still shows.
-    press(chooser, {{"key", "ctrl+l"}});
-    GtkEntry* entry = nullptr;
-    ASSERT_TRUE(app.spin_until([&] {
-      GtkWidget* focus = gtk_window_get_focus(chooser);
-      entry = focus && GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus) ? GTK_ENTRY(focus) : nullptr;
-      return entry != nullptr;
-    }));
-    ASSERT_TRUE(app.spin_until([&] {
-      press(chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", "picked.quor"}});
-      return std::string_view("picked.quor") == gtk_entry_get_text(entry);
-    })) << gtk_entry_get_text(entry);
+    // The chooser takes Return only once it has loaded the folder: until
+    // then Return is ignored, so it is pressed again while the chooser
+    // still shows.
+    ASSERT_NO_FATAL_FAILURE(type_location(app, chooser, "picked.quor"));
     std::string answer = "\"pending\"";
     g_object_add_weak_pointer(G_OBJECT(chooser), reinterpret_cast<gpointer*>(&chooser));  // gone once answered
     ASSERT_TRUE(app.spin_until([&] {

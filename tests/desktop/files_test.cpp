@@ -39,18 +39,6 @@ return null;
 
 constexpr char recent_key[] = "quorvell.recentFiles.v1";
 
-std::string label_of(GtkWidget* item) {
-  if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return "-";
-  const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
-  return label ? label : "";
-}
-
-std::vector<std::string> labels_of(GtkWidget* shell) {
-  std::vector<std::string> labels;
-  for (GtkWidget* item : children_of(shell)) labels.push_back(label_of(item));
-  return labels;
-}
-
 GtkWidget* item_labelled(GtkWidget* shell, std::string_view label) {
   for (GtkWidget* item : children_of(shell)) {
     if (label_of(item) == label) return item;
@@ -227,18 +215,7 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     ASSERT_TRUE(GTK_IS_FILE_CHOOSER(chooser));
     // Typed in its own small folder, so that the entry's completion reads only that.
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), g_get_home_dir());
-    press(chooser, {{"key", "ctrl+l"}});
-    GtkEntry* entry = nullptr;
-    ASSERT_TRUE(app.spin_until([&] {
-      GtkWidget* focus = gtk_window_get_focus(chooser);
-      entry = focus && GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus) ? GTK_ENTRY(focus) : nullptr;
-      return entry != nullptr;
-    }));
-    // A key that comes before the entry is ready is dropped: typed again.
-    ASSERT_TRUE(app.spin_until([&] {
-      press(chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", "crlf.quor"}});
-      return std::string_view("crlf.quor") == gtk_entry_get_text(entry);
-    })) << gtk_entry_get_text(entry);
+    ASSERT_NO_FATAL_FAILURE(type_location(app, chooser, "crlf.quor"));
     // Return is ignored until the folder has loaded, so it is pressed again
     // until the chooser goes; the next press only once the chooser has
     // handled the last one, so that none reaches the window behind it.

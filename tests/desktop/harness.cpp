@@ -48,6 +48,20 @@ void press(GtkWindow* window, const std::vector<std::vector<std::string>>& steps
   for (const std::vector<std::string>& step : steps) ASSERT_TRUE(xdotool(step, EventLoop::runs)) << step.front();
 }
 
+void type_location(const RunningApp& app, GtkWindow* chooser, const std::string& name) {
+  press(chooser, {{"key", "ctrl+l"}});
+  GtkEntry* entry = nullptr;
+  ASSERT_TRUE(app.spin_until([&] {
+    GtkWidget* focus = gtk_window_get_focus(chooser);
+    entry = focus && GTK_IS_ENTRY(focus) && gtk_widget_get_mapped(focus) ? GTK_ENTRY(focus) : nullptr;
+    return entry != nullptr;
+  }));
+  ASSERT_TRUE(app.spin_until([&] {
+    press(chooser, {{"key", "ctrl+a"}, {"type", "--delay", "20", name}});
+    return name == gtk_entry_get_text(entry);
+  })) << gtk_entry_get_text(entry);
+}
+
 void with_running_app(const std::function<void(RunningApp&)>& body,
                       const std::function<void(shell::ApplicationContext&)>& adjust) {
   shell::ShellObserver observer{[&](GtkWindow* window, WebKitWebView* view) {

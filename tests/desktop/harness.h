@@ -54,6 +54,11 @@ bool xdotool(std::vector<std::string> arguments, EventLoop loop = EventLoop::sta
 // the window is given the keyboard focus first.
 void press(GtkWindow* window, const std::vector<std::vector<std::string>>& steps);
 
+// Opens a file chooser's location entry (Ctrl+L) and types `name` into it.
+// The entry takes typed text only once it is shown with the focus; a key
+// that comes sooner is dropped, so the name is typed again until it holds it.
+void type_location(const RunningApp& app, GtkWindow* chooser, const std::string& name);
+
 // Runs the program until `body` is done with it, then closes its window;
 // `adjust`, when given, changes the application context first (a manifest
 // setting the real one does not have).

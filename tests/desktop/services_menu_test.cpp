@@ -69,18 +69,6 @@ void with_menu_page(const std::function<void(RunningApp&)>& body) {
   });
 }
 
-std::string label_of(GtkWidget* item) {
-  if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return "-";
-  const char* label = gtk_menu_item_get_label(GTK_MENU_ITEM(item));
-  return label ? label : "";
-}
-
-std::vector<std::string> labels_of(GtkWidget* shell) {
-  std::vector<std::string> labels;
-  for (GtkWidget* item : children_of(shell)) labels.push_back(label_of(item));
-  return labels;
-}
-
 // The item labelled `label` in `shell` or its submenus.
 GtkWidget* find_item(GtkWidget* shell, std::string_view label) {
   for (GtkWidget* item : children_of(shell)) {
