@@ -18,5 +18,8 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.test.ts'],
+    // Deadlines that only bound a failing test, kept by a loaded two-core machine.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
   },
 });

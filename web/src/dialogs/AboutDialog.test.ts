@@ -2,6 +2,7 @@
 import { act, createElement } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { eventDeadline } from '../testSupport/deadlines';
 import { installFakeShell } from '../testSupport/fakeShell';
 import { AboutDialog } from './AboutDialog';
 
@@ -46,7 +47,7 @@ const answer = (settle: () => void) =>
   });
 /** Waits until `count` version queries have reached the shell. */
 const asked = (pending: unknown[], count: number) =>
-  act(() => vi.waitFor(() => expect(pending).toHaveLength(count)));
+  act(() => vi.waitFor(() => expect(pending).toHaveLength(count), eventDeadline));
 
 it.each([
   ['the version', (p: { resolve(v: unknown): void }) => p.resolve('0.2.3'), 'Version 0.2.3'],

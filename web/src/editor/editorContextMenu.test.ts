@@ -2,6 +2,7 @@
 import { EditorState } from '@codemirror/state';
 import { EditorView } from '@codemirror/view';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { eventDeadline } from '../testSupport/deadlines';
 import { installFakeShell, ShellFailure } from '../testSupport/fakeShell';
 import { editorContextMenu, showEditorNativeMenu } from './editorContextMenu';
 
@@ -81,11 +82,13 @@ describe('the context-menu handler', () => {
     const { openPageMenu, event } = editorWith(true);
     expect(event.defaultPrevented).toBe(true);
     expect(openPageMenu).not.toHaveBeenCalled();
-    await vi.waitFor(() =>
-      expect(console).toHaveBeenCalledExactlyOnceWith(
-        'native editor context menu:',
-        'menu service gone',
-      ),
+    await vi.waitFor(
+      () =>
+        expect(console).toHaveBeenCalledExactlyOnceWith(
+          'native editor context menu:',
+          'menu service gone',
+        ),
+      eventDeadline,
     );
   });
 });

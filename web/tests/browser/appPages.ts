@@ -3,8 +3,10 @@
 // page without a host, loaded afresh only by the tests that ask for it.
 
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, expect } from 'vitest';
+import { afterAll, beforeAll, beforeEach } from 'vitest';
 import { loadFresh, openPage, startHarness, type PageHarness } from './harness';
+
+export { poll } from './harness';
 
 export let harness: PageHarness;
 export let page: Page;
@@ -27,9 +29,6 @@ export async function freshPlain(): Promise<Page> {
   await loadFresh(harness, plainPage);
   return plainPage;
 }
-
-export const poll = (read: () => Promise<unknown>) =>
-  expect.poll(read, { timeout: 5_000, interval: 25 });
 
 export const sessionKey = 'quorvell.appSession.v1';
 

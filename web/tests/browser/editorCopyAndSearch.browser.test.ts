@@ -8,6 +8,7 @@ import {
   startFixtureServer,
   startHarness,
   type PageHarness,
+  poll,
 } from './harness';
 
 let harness: PageHarness;
@@ -32,7 +33,6 @@ afterAll(async () => {
   await harness?.close();
 });
 
-const poll = (read: () => Promise<unknown>) => expect.poll(read, { timeout: 5_000, interval: 25 });
 const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
 const documentText = () => page.evaluate(() => window.__editorFixture.view.state.doc.toString());
 

@@ -7,6 +7,7 @@
 
 import { chromium, type Browser, type Page } from 'playwright-core';
 import { createServer, preview, type PreviewServer } from 'vite';
+import { expect } from 'vitest';
 
 const webRoot = new URL('../../', import.meta.url).pathname;
 
@@ -400,6 +401,16 @@ export async function loadFresh(
   }, options.stored ?? {});
   await loadPage(harness, page, options.url);
 }
+
+/**
+ * How long a test waits for the page to get somewhere by itself: long enough
+ * for a loaded two-core machine, as it only bounds a test that fails.
+ */
+export const eventDeadlineMs = 20_000;
+
+/** Reads until what it reads passes the assertion that follows, or the deadline passes. */
+export const poll = (read: () => Promise<unknown>) =>
+  expect.poll(read, { timeout: eventDeadlineMs, interval: 25 });
 
 export const calls = (page: Page) => page.evaluate(() => window.__fakeHost.calls);
 

@@ -9,6 +9,7 @@ import {
   startFixtureServer,
   startHarness,
   type PageHarness,
+  poll,
 } from './harness';
 
 let harness: PageHarness;
@@ -25,7 +26,6 @@ afterAll(async () => {
   await harness?.close();
 });
 
-const poll = (read: () => Promise<unknown>) => expect.poll(read, { timeout: 3_000, interval: 25 });
 const banner = (p: Page) => p.locator('.notebookGlobalError[role="alert"] .notebookGlobalErrorPre');
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 

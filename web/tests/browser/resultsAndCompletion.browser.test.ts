@@ -10,6 +10,7 @@ import {
   startFixtureServer,
   startHarness,
   type PageHarness,
+  poll,
 } from './harness';
 
 let harness: PageHarness;
@@ -26,7 +27,6 @@ afterAll(async () => {
   await harness?.close();
 });
 
-const poll = (read: () => Promise<unknown>) => expect.poll(read, { timeout: 3_000, interval: 25 });
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const banner = (p: Page) => p.locator('.notebookGlobalError .notebookGlobalErrorPre');
 const hold = (p: Page) => p.evaluate(() => (window.__fakeHost.hold = true));

@@ -7,7 +7,8 @@ export default defineConfig({
     include: ['**/*.browser.test.ts'],
     environment: 'node',
     fileParallelism: false,
-    testTimeout: 15_000,
-    hookTimeout: 30_000,
+    // Deadlines that only bound a failing test, kept by a loaded two-core machine.
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 });
