@@ -267,6 +267,23 @@ gboolean zoom_key(GtkWidget*, GdkEventKey* event, gpointer data) {
   }
 }
 
+// Keys reach the page before the menu bar's accelerators. The web view hands
+// the page its key presses one at a time, so an accelerator run the moment
+// its key arrives overtakes the keys still on their way: a save would miss
+// the last characters typed. A key the page leaves alone comes back from the
+// web view in its turn, and only then goes to the accelerators and the
+// window's own bindings; a key the page takes runs nothing else, so one press
+// still runs one operation. The window's own handler must not see the key as
+// well: it would hand a returned key to the web view again, for ever.
+gboolean keys_to_page_first(GtkWidget* widget, GdkEventKey* event, gpointer view) {
+  GtkWindow* window = GTK_WINDOW(widget);
+  if (gtk_window_get_focus(window) != GTK_WIDGET(view)) return FALSE;
+  if (!gtk_window_propagate_key_event(window, event) && !gtk_window_activate_key(window, event)) {
+    gtk_bindings_activate_event(G_OBJECT(window), event);
+  }
+  return TRUE;
+}
+
 // The toolkit owns a new toplevel window; the reference returned is the
 // shell's own.
 Owned<GtkWindow, g_object_unref> create_window(const WindowConfig& config) {
@@ -393,8 +410,9 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
     // Closing the window ends the loop; the shell then releases everything
     // in its own order (~RunningShell).
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), &shell);
-    // Before the page sees the keys, as a menu's accelerators are.
+    // Zooming needs no order with the typed keys: it goes before the page sees them.
     if (config.zoom_hotkeys_enabled) g_signal_connect(window, "key-press-event", G_CALLBACK(zoom_key), &shell);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(keys_to_page_first), shell.view.get());
     for (const std::unique_ptr<Service>& service : shell.services) service->attach(shell);
     if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
     if (observer && observer->window_created) observer->window_created(window, shell.view.get());

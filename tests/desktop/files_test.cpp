@@ -254,16 +254,16 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     EXPECT_TRUE(becomes(app, "return JSON.parse(localStorage.getItem('quorvell.recentFiles.v1'))",
                         "[\"" + path + "\"]"));
     EXPECT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"1. crlf.quor"}; }));
-    // The menu bar's accelerator took the key; the page never saw it.
-    EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
-    EXPECT_EQ(activity.activations("Open…"), 1);
+    // The page took the key in its turn; the menu bar's accelerator stayed still.
+    EXPECT_EQ(keys_that_reached_the_page(app), R"(["o","F12"])");
+    EXPECT_EQ(activity.activations("Open…"), 0);
     EXPECT_EQ(activity.choosers_shown(), 1);
 
     press_in_editor(app, "ctrl+s");
     EXPECT_TRUE(becomes(app, "return dirtyTitles()", "[]"));
     EXPECT_EQ(file_bytes(path), "a = 1\nb = a + 1\n");
-    EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
-    EXPECT_EQ(activity.activations("Save"), 1);
+    EXPECT_EQ(keys_that_reached_the_page(app), R"(["s","F12"])");
+    EXPECT_EQ(activity.activations("Save"), 0);
     EXPECT_EQ(activity.choosers_shown(), 1);
 
     // Save As… asks once, starting at the file.
@@ -276,8 +276,8 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     press(save_chooser, {{"key", "Escape"}});
     ASSERT_TRUE(app.spin_until([&] { return !save_chooser || !on_screen(save_chooser); }));
     if (save_chooser) g_object_remove_weak_pointer(G_OBJECT(save_chooser), reinterpret_cast<gpointer*>(&save_chooser));
-    EXPECT_EQ(keys_that_reached_the_page(app), R"(["F12"])");
-    EXPECT_EQ(activity.activations("Save As…"), 1);
+    EXPECT_EQ(keys_that_reached_the_page(app), R"(["S","F12"])");
+    EXPECT_EQ(activity.activations("Save As…"), 0);
     EXPECT_EQ(activity.choosers_shown(), 2);
   });
   std::remove(path.c_str());
@@ -310,6 +310,34 @@ TEST(Files, ARecentFileOutsideHomeIsRefusedAndLeavesTheMenu) {
   });
   std::remove(path.c_str());
   g_rmdir(directory.c_str());
+}
+
+// Keys typed as fast as the X server takes them, then Ctrl+S at once: the
+// save must see every key pressed before it, though the web view hands the
+// page its keys one at a time and the menu bar could act on Ctrl+S at once.
+TEST(Files, ASaveHoldsEveryKeyTypedBeforeIt) {
+  const std::string path = std::string(g_get_home_dir()) + "/fast.quor";
+  std::ofstream(path, std::ios::binary) << "x = 1";
+  with_files_page("[\"" + path + "\"]", [&](RunningApp& app) {
+    ASSERT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"1. fast.quor"}; }));
+    gtk_menu_item_activate(GTK_MENU_ITEM(item_labelled(submenu_of(submenu_of(menu_bar_of(app), "File"), "Open Recent"),
+                                                       "1. fast.quor")));
+    ASSERT_TRUE(becomes(app, "return [titles(), editorText()]", R"([["Untitled","fast.quor"],"x = 1"])"));
+    Activity activity;
+    std::string typed;
+    while (typed.size() < 40) typed += " + 12345";
+    // One burst: the program reads none of it until xdotool has sent it all.
+    press_in_editor(app, "ctrl+End");
+    ASSERT_TRUE(xdotool({"type", "--delay", "0", typed}));
+    ASSERT_TRUE(xdotool({"key", "ctrl+s"}));
+
+    EXPECT_TRUE(app.spin_until([&] { return file_bytes(path) == "x = 1" + typed; })) << file_bytes(path);
+    EXPECT_TRUE(becomes(app, "return [editorText(), dirtyTitles()]", "[\"x = 1" + typed + "\",[]]"));
+    // One press, one save: the page's own key ran it, the menu item stayed still.
+    EXPECT_EQ(activity.activations("Save"), 0);
+    EXPECT_EQ(activity.choosers_shown(), 0);
+  });
+  std::remove(path.c_str());
 }
 
 bool accelerator_bound(const RunningApp& app, guint key, GdkModifierType modifiers) {
@@ -345,6 +373,12 @@ TEST(MenuBar, ThePagesMenusWithTheirKeys) {
     // The editor keeps its keys.
     EXPECT_FALSE(accelerator_bound(app, GDK_KEY_c, ctrl));
 
+    // A key only the menu bar knows reaches the page first, then its item once.
+    Activity activity;
+    press_in_editor(app, "ctrl+comma");
+    EXPECT_TRUE(becomes(app, "return document.querySelectorAll('.settingsDialog').length", "1"));
+    EXPECT_EQ(keys_that_reached_the_page(app), R"([",","F12"])");
+    EXPECT_EQ(activity.activations("Settings"), 1);
   });
 }
 

@@ -231,12 +231,13 @@ TEST(AppMenu, KeysFromTheKeyboard) {
     }));
     ASSERT_EQ(app.call("document.getElementById('keys').setSelectionRange(0, 0); return null"), "null");
 
-    ASSERT_TRUE(xdotool({"key", "ctrl+o"}));
-    EXPECT_TRUE(log_is(app, R"([{"id":"file-open"}])"));
+    // The page sees a key first; one it leaves alone then runs the item it is the accelerator of.
+    ASSERT_TRUE(xdotool({"key", "ctrl+comma"}));
+    EXPECT_TRUE(log_is(app, R"(["ctrl+,",{"id":"settings"}])")) << app.call("return menuLog");
 
     // The editor keeps Ctrl+A: the key reaches the page, which selects all.
     ASSERT_TRUE(xdotool({"key", "ctrl+a"}));
-    EXPECT_TRUE(log_is(app, R"([{"id":"file-open"},"ctrl+a"])")) << app.call("return menuLog");
+    EXPECT_TRUE(log_is(app, R"(["ctrl+,",{"id":"settings"},"ctrl+a"])")) << app.call("return menuLog");
     EXPECT_EQ(app.call("const area = document.getElementById('keys'); return [area.selectionStart, area.selectionEnd]"),
               "[0,7]");
   });
