@@ -18,7 +18,7 @@ const stored = (p: Page) =>
   p.evaluate(
     (key) =>
       JSON.parse(localStorage.getItem(key) ?? 'null') as {
-        tabs: { title: string; content: string; baseline: string; filePath?: string }[];
+        tabs: { id: string; title: string; content: string; baseline: string; filePath?: string }[];
         activeTabId: string;
         closedTabs: { title: string; content: string }[];
       } | null,
@@ -324,6 +324,37 @@ describe('the saved session', () => {
     });
     await page.evaluate(() => window.__fakeHost.choose('tabbar-reopen'));
     await poll(() => titles(page)).toEqual(['saved.quor', 'notes', 'Untitled', 'scratch']);
+  });
+
+  it('shows, edits and closes each of two stored tabs that share an id on its own', async () => {
+    const storedTab = (text: string) => ({
+      id: 'same',
+      title: text,
+      content: text,
+      baseline: text,
+    });
+    await startWith(page, {
+      tabs: [storedTab('first'), storedTab('second')],
+      activeTabId: 'same',
+      closedTabs: [],
+    });
+    expect(await shownTitle(page)).toBe('first');
+    await tabNamed(page, 'second').click();
+    await poll(() => editorText(page)).toBe('second');
+    await write(page, 'second edited');
+    await tabNamed(page, 'first').click();
+    await poll(() => editorText(page)).toBe('first');
+    const session = (await stored(page))!;
+    expect(session.tabs.map((t) => t.content)).toEqual(['first', 'second edited']);
+    expect(session.activeTabId).toBe('same');
+    expect(new Set(session.tabs.map((t) => t.id)).size).toBe(2);
+
+    await page.locator('[aria-label="Close second edited"]').click();
+    await poll(() => titles(page)).toEqual(['first']);
+    expect(await editorText(page)).toBe('first');
+    await poll(async () => (await stored(page))?.closedTabs).toEqual([
+      { title: 'second edited', content: 'second edited', baseline: 'second' },
+    ]);
   });
 
   it('is written after every change, whole, with the shown text', async () => {
