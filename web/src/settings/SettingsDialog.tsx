@@ -98,10 +98,14 @@ export function SettingsDialog(props: SettingsDialogProps) {
   const edit = (change: Partial<NotebookResultFormat>) =>
     setFormat((edited) => ({ ...edited, ...change }));
 
-  function onDigitsChange(text: string) {
-    setDigitsText(text);
-    // Not clamped while editing; a text that is no number leaves the value as it was.
-    const digits = text.trim() === '' ? 0 : Number(text);
+  // Not clamped while editing; a text that is no number leaves the value as it
+  // was. The browser gives such a text as an empty value, so the field is
+  // empty only when its input is not bad. Every input event counts, not only
+  // changes of the value: erasing a bad text leaves the same empty value.
+  function onDigitsInput(field: HTMLInputElement) {
+    setDigitsText(field.value);
+    if (field.validity.badInput) return;
+    const digits = field.value === '' ? 0 : Number(field.value);
     if (Number.isFinite(digits)) edit({ maximumFractionDigits: digits });
   }
 
@@ -147,7 +151,7 @@ export function SettingsDialog(props: SettingsDialogProps) {
             max={fractionDigitsMax}
             step={1}
             value={digitsText}
-            onChange={(event) => onDigitsChange(event.target.value)}
+            onInput={(event) => onDigitsInput(event.currentTarget)}
           />
         </label>
         <SelectField

@@ -131,6 +131,29 @@ describe('loadSession', () => {
     expect(session.closedTabs).toEqual([]);
   });
 
+  const newId = expect.stringMatching(
+    /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+  ) as string;
+  it.each([
+    ['two tabs', ['a', 'a'], 'a', ['a', newId], 0],
+    ['three tabs', ['a', 'a', 'a'], 'a', ['a', newId, newId], 0],
+    ['two pairs of tabs', ['b', 'a', 'b', 'a'], 'a', ['b', 'a', newId, newId], 1],
+  ])(
+    'gives every tab after the first of %s sharing an id a new one',
+    (_, ids, active, loaded, shown) => {
+      const storedTabs = ids.map((id, i) => tab(id, { title: `T${i}`, content: `c${i}` }));
+      const stored = { tabs: storedTabs, activeTabId: active, closedTabs: [closed(1)] };
+      const session = loadSession('', storageWith(JSON.stringify(stored)));
+      const loadedIds = session.tabs.map((t) => t.id);
+      expect(loadedIds).toEqual(loaded);
+      expect(new Set(loadedIds).size).toBe(ids.length);
+      expect(session.tabs).toEqual(storedTabs.map((t, i) => ({ ...t, id: loadedIds[i] })));
+      // The shown tab is the first one that carried the stored id.
+      expect(session.activeTabId).toBe(loadedIds[shown]);
+      expect(session.closedTabs).toEqual([closed(1)]);
+    },
+  );
+
   it('keeps more than 20 closed tabs until the next close cuts the list', () => {
     const closedTabs = Array.from({ length: 25 }, (_, i) => closed(i));
     const stored = JSON.stringify({ tabs: [tab('1')], activeTabId: '1', closedTabs });

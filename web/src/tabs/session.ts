@@ -56,9 +56,14 @@ export function hasFilePath(tab: NotebookTab): tab is NotebookTab & { filePath: 
   return typeof tab.filePath === 'string' && tab.filePath !== '';
 }
 
+/** A random version-4 UUID, as every tab gets. */
+function newTabId(): string {
+  return crypto.randomUUID();
+}
+
 export function createTab(text: string, title?: string): NotebookTab {
   return {
-    id: crypto.randomUUID(),
+    id: newTabId(),
     title: title ?? nextUntitledTitle(),
     content: text,
     baseline: text,
@@ -66,7 +71,7 @@ export function createTab(text: string, title?: string): NotebookTab {
 }
 
 export function createFileTab(path: string, text: string, title: string): NotebookTab {
-  return { id: crypto.randomUUID(), title, content: text, baseline: text, filePath: path };
+  return { id: newTabId(), title, content: text, baseline: text, filePath: path };
 }
 
 /** The file name part of a path, either kind of slash; '' for a path ending in one. */
@@ -131,6 +136,22 @@ export function parseClosedTab(value: unknown): ClosedTab | null {
   return { title, content, baseline };
 }
 
+/**
+ * A tab whose id repeats an earlier tab's gets a new one: the page finds,
+ * shows and closes tabs by id, so a second tab with the same id could never
+ * be reached. The first tab keeps it, and with it the shown tab's id.
+ */
+function withUniqueIds(tabs: readonly NotebookTab[]): NotebookTab[] {
+  const seen = new Set<string>();
+  return tabs.map((tab) => {
+    if (!seen.has(tab.id)) {
+      seen.add(tab.id);
+      return tab;
+    }
+    return { ...tab, id: newTabId() };
+  });
+}
+
 export function freshSession(text: string): AppSession {
   const tab = createTab(text);
   return { tabs: [tab], activeTabId: tab.id, closedTabs: [] };
@@ -150,7 +171,7 @@ export function loadSession(text: string, storage?: KeyValueStorage): AppSession
   const { tabs, activeTabId, closedTabs } = stored;
   if (!Array.isArray(tabs) || typeof activeTabId !== 'string') return freshSession(text);
 
-  const kept = tabs.map(parseTab).filter((tab) => tab !== null);
+  const kept = withUniqueIds(tabs.map(parseTab).filter((tab) => tab !== null));
   const [first] = kept;
   if (!first) return freshSession(text);
   return {

@@ -1,5 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { freshSession, type KeyValueStorage, sessionStorageKey } from './session';
+import {
+  type AppSession,
+  type ClosedTab,
+  freshSession,
+  type KeyValueStorage,
+  sessionJson,
+  sessionStorageKey,
+} from './session';
 import { afterPaint, createSessionWriter } from './sessionWriter';
 
 it('tells of a failed write once, until a write succeeds again', () => {
@@ -29,6 +36,68 @@ it('tells of a failed write once, until a write succeeds again', () => {
   full = true;
   write(session);
   expect(told).toHaveLength(2);
+});
+
+describe('a session larger than the storage', () => {
+  /** Refuses, as the page's storage does, a write that makes it hold more than `limit` characters. */
+  function storageOf(limit: number) {
+    const stored = new Map([[sessionStorageKey, 'before']]);
+    let writes = 0;
+    const storage: KeyValueStorage = {
+      getItem: (key) => stored.get(key) ?? null,
+      setItem: (key, text) => {
+        writes += 1;
+        if (key.length + text.length > limit) {
+          throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        }
+        stored.set(key, text);
+      },
+    };
+    return { storage, stored: () => stored.get(sessionStorageKey), writes: () => writes };
+  }
+
+  // Newest first, each of its own length.
+  const closedTabs: ClosedTab[] = Array.from({ length: 25 }, (_, i) => ({
+    title: `C${i}`,
+    content: 'x'.repeat(100 + 7 * i),
+    baseline: '',
+  }));
+  const session: AppSession = { ...freshSession('open'), closedTabs };
+  const withClosed = (count: number) => ({ ...session, closedTabs: closedTabs.slice(0, count) });
+  const size = (count: number) => sessionStorageKey.length + sessionJson(withClosed(count)).length;
+
+  it.each(
+    [0, 1, 12, 24].flatMap((count) => [
+      [count, 'exactly', size(count)],
+      [count, 'with no room for the next one', size(count + 1) - 1],
+    ]),
+  )('keeps the %i newest closed tabs when they fit %s, in a few writes', (count, _, limit) => {
+    const { storage, stored, writes } = storageOf(limit);
+    const told: string[] = [];
+    const write = createSessionWriter((message) => told.push(message), storage);
+    expect(write(session)).toBe(count);
+    expect(stored()).toBe(sessionJson(withClosed(count)));
+    expect(told).toEqual([]);
+    // The whole, the open tabs alone, then halving: not one write per closed tab.
+    expect(writes()).toBeLessThanOrEqual(2 + Math.ceil(Math.log2(closedTabs.length)));
+  });
+
+  it('writes the whole session in one write when it fits', () => {
+    const { storage, stored, writes } = storageOf(size(25));
+    expect(createSessionWriter(() => undefined, storage)(session)).toBe(25);
+    expect(stored()).toBe(sessionJson(session));
+    expect(writes()).toBe(1);
+  });
+
+  it('stores nothing and tells once when the open tabs alone do not fit', () => {
+    const { storage, stored } = storageOf(size(0) - 1);
+    const told: string[] = [];
+    const write = createSessionWriter((message) => told.push(message), storage);
+    expect(write(session)).toBeNull();
+    expect(write(session)).toBeNull();
+    expect(stored()).toBe('before');
+    expect(told).toHaveLength(1);
+  });
 });
 
 describe('afterPaint', () => {

@@ -135,3 +135,9 @@ export function documentChanged(session: AppSession, text: string): AppSession {
   if (tab.content === text && tab.title === title) return session;
   return { ...session, tabs: session.tabs.with(index, { ...tab, title, content: text }) };
 }
+
+/** Only the `count` newest closed tabs are kept: the others could not be stored. */
+export function keepNewestClosedTabs(session: AppSession, count: number): AppSession {
+  if (session.closedTabs.length <= count) return session;
+  return { ...session, closedTabs: session.closedTabs.slice(0, count) };
+}

@@ -63,7 +63,11 @@ export function useTabSession(
       setSession(next);
     };
     const sessionSnapshot = () => ops.sessionSnapshot(latest.current, liveText());
-    const persistSession = () => writeSession(sessionSnapshot());
+    const persistSession = () => {
+      const stored = writeSession(sessionSnapshot());
+      // Reopening offers no closed tab that the next start would not bring back.
+      if (stored !== null) update((s) => ops.keepNewestClosedTabs(s, stored));
+    };
     const painted = afterPaint(persistSession);
     return {
       tabInEditor,

@@ -277,6 +277,29 @@ describe('the settings dialog', () => {
     await poll(() => formats(page)).toEqual([2, 28, 0, 2]);
   });
 
+  // Typed over a 5, key by key: the browser shows each bad text as an empty value.
+  it.each([
+    ['"3e"', 3, ['3', 'e']],
+    ['"e"', 5, ['e']],
+    ['"-"', 5, ['-']],
+    // "1e99" before it is a number, saved clamped.
+    ['"1e999"', 28, ['1', 'e', '9', '9', '9']],
+    ['nothing', 0, ['Backspace']],
+    ['"e" erased again', 0, ['e', 'Backspace']],
+  ])('saves the decimal places typed as %s as %i', async (_, saved, keys) => {
+    await poll(() => formats(page)).toEqual([2]);
+    await open(page);
+    await digits(page).fill('5');
+    await digits(page).press('Control+A');
+    for (const key of keys) await digits(page).press(key);
+    await dialog(page).getByRole('button', { name: 'Save' }).click();
+    await isClosed(page);
+    expect(JSON.parse((await storedSettings(page))!)).toMatchObject({
+      resultFormat: { maximumFractionDigits: saved },
+    });
+    await poll(() => formats(page)).toEqual([2, saved]);
+  });
+
   it('stays open with the edits and puts nothing in force when the settings cannot be stored', async () => {
     await poll(() => formats(page)).toEqual([2]);
     await page.evaluate((key) => {

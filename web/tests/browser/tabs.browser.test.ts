@@ -18,7 +18,7 @@ const stored = (p: Page) =>
   p.evaluate(
     (key) =>
       JSON.parse(localStorage.getItem(key) ?? 'null') as {
-        tabs: { title: string; content: string; baseline: string; filePath?: string }[];
+        tabs: { id: string; title: string; content: string; baseline: string; filePath?: string }[];
         activeTabId: string;
         closedTabs: { title: string; content: string }[];
       } | null,
@@ -326,6 +326,37 @@ describe('the saved session', () => {
     await poll(() => titles(page)).toEqual(['saved.quor', 'notes', 'Untitled', 'scratch']);
   });
 
+  it('shows, edits and closes each of two stored tabs that share an id on its own', async () => {
+    const storedTab = (text: string) => ({
+      id: 'same',
+      title: text,
+      content: text,
+      baseline: text,
+    });
+    await startWith(page, {
+      tabs: [storedTab('first'), storedTab('second')],
+      activeTabId: 'same',
+      closedTabs: [],
+    });
+    expect(await shownTitle(page)).toBe('first');
+    await tabNamed(page, 'second').click();
+    await poll(() => editorText(page)).toBe('second');
+    await write(page, 'second edited');
+    await tabNamed(page, 'first').click();
+    await poll(() => editorText(page)).toBe('first');
+    const session = (await stored(page))!;
+    expect(session.tabs.map((t) => t.content)).toEqual(['first', 'second edited']);
+    expect(session.activeTabId).toBe('same');
+    expect(new Set(session.tabs.map((t) => t.id)).size).toBe(2);
+
+    await page.locator('[aria-label="Close second edited"]').click();
+    await poll(() => titles(page)).toEqual(['first']);
+    expect(await editorText(page)).toBe('first');
+    await poll(async () => (await stored(page))?.closedTabs).toEqual([
+      { title: 'second edited', content: 'second edited', baseline: 'second' },
+    ]);
+  });
+
   it('is written after every change, whole, with the shown text', async () => {
     await write(page, '1 + 1');
     // Written once the change is painted.
@@ -379,6 +410,75 @@ describe('the saved session', () => {
     await refuse(true);
     await write(page, 'fourth');
     await poll(messages).toHaveLength(2);
+  });
+
+  it('drops the oldest closed tabs when the whole session no longer fits the storage', async () => {
+    // 25 closed 10,000-line notebooks fit the 5 MiB that local storage
+    // holds; a long text pasted into an open tab then makes the whole too large.
+    const lines = (first: string, width: number) =>
+      [first, ...Array.from({ length: 9_999 }, (_, i) => `x${i} = ${i}`.padEnd(width, '.'))].join(
+        '\n',
+      );
+    const closedTabs = Array.from({ length: 25 }, (_, i) => ({
+      title: `closed ${i}`,
+      content: lines(`closed ${i}`, 14),
+      baseline: '',
+    }));
+    const big = lines('big', 150);
+    const open = ['one', 'two', 'three'].map((id) => ({
+      id,
+      title: id,
+      content: id,
+      baseline: id,
+    }));
+    await startWith(page, { tabs: open, activeTabId: 'three', closedTabs });
+    /** The stored session in brief: the tabs' titles and lengths, the closed tabs' titles. */
+    const outline = () =>
+      page.evaluate((key) => {
+        const session = JSON.parse(localStorage.getItem(key)!) as NonNullable<
+          Awaited<ReturnType<typeof stored>>
+        >;
+        return {
+          tabs: session.tabs.map((t) => `${t.title} ${t.content.length}`),
+          closed: session.closedTabs.map((c) => c.title),
+        };
+      }, sessionKey);
+    const newest = (count: number) => closedTabs.slice(0, count).map((c) => c.title);
+    const messages = () => page.evaluate(() => window.__fakeHost.messages);
+
+    await write(page, big, 'big');
+    await poll(async () => (await outline()).tabs).toEqual(['one 3', 'two 3', `big ${big.length}`]);
+    const kept = (await outline()).closed.length;
+    expect(kept).toBeGreaterThan(0);
+    expect(kept).toBeLessThan(closedTabs.length);
+    expect((await outline()).closed).toEqual(newest(kept));
+    // As many as fit: the next one would not have.
+    const nextFits = await page.evaluate(
+      ({ key, next }) => {
+        try {
+          localStorage.setItem(key, localStorage.getItem(key)!.replace(/\]\}$/, `,${next}]}`));
+          return true;
+        } catch {
+          return false;
+        }
+      },
+      { key: sessionKey, next: JSON.stringify(closedTabs[kept]) },
+    );
+    expect(nextFits).toBe(false);
+    expect(await messages()).toEqual([]);
+
+    // The dropped ones are gone from the page too, even once the rest would fit again.
+    await write(page, 'three');
+    await poll(async () => (await outline()).tabs).toEqual(['one 3', 'two 3', 'three 5']);
+    expect((await outline()).closed).toEqual(newest(kept));
+
+    await write(page, big, 'big');
+    await poll(async () => (await outline()).tabs).toEqual(['one 3', 'two 3', `big ${big.length}`]);
+    await loadPage(harness, page);
+    expect(await titles(page)).toEqual(['one', 'two', 'big']);
+    expect(await shownTitle(page)).toBe('big');
+    expect((await outline()).closed).toEqual(newest(kept));
+    expect(await messages()).toEqual([]);
   });
 
   it('goes to the console outside the host when the storage refuses it', async () => {
