@@ -33,7 +33,7 @@ import {
   syncHorizontalScroll,
 } from './horizontalScroll';
 import { errorMarksExtension, setErrorMarksEffect } from './errorMarks';
-import { notebookCompletionSource } from './notebookCompletion';
+import { closeCompletionOnTypedWord, notebookCompletionSource } from './notebookCompletion';
 import { notebookEditorTheme } from './notebookEditorTheme';
 import { notebookLanguage } from './notebookLanguage';
 import type { NotebookEvaluationDto } from './notebookTypes';
@@ -78,9 +78,12 @@ interface KeptDocument {
 }
 
 // Explicit completion on a Mac; elsewhere Ctrl-Space (in completionKeymap) is the only key.
-const macCompletionKeys = [
+// Enter on an option that is already typed in full makes a new line.
+const notebookCompletionKeys = [
   { mac: 'Ctrl-Shift-Space', run: startCompletion },
   { mac: 'Cmd-.', run: startCompletion },
+  { key: 'Enter', run: closeCompletionOnTypedWord },
+  ...completionKeymap,
 ];
 
 type NotebookCycle = EvaluationCycle<EditorView, NotebookEvaluationDto>;
@@ -122,10 +125,10 @@ function notebookExtensions(hooks: PaneHooks): Extension[] {
     autocompletion({
       override: [notebookCompletionSource(hooks.lastReply)],
       compareCompletions: (a, b) => a.label.localeCompare(b.label),
-      // Its keys are bound below, at highest precedence, beside the Mac-only ones.
+      // Its keys are bound below, at highest precedence, beside ours.
       defaultKeymap: false,
     }),
-    Prec.highest(keymap.of([...macCompletionKeys, ...completionKeymap])),
+    Prec.highest(keymap.of(notebookCompletionKeys)),
     search(),
     searchHitCountPlugin,
     highlightSelectionMatches(),

@@ -418,6 +418,12 @@ export const calls = (page: Page) => page.evaluate(() => window.__fakeHost.calls
 export const evaluations = async (page: Page) =>
   (await calls(page)).filter((call) => call.cmd === 'evaluate_notebook');
 
+/** The editor's text as it shows it, lines joined by line feeds. */
+export const editorText = (page: Page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('.cm-content .cm-line')].map((l) => l.textContent).join('\n'),
+  );
+
 /** The result column's cells, top to bottom. */
 export const resultCells = (page: Page) =>
   page.locator('.cm-notebookResultGutterCell').allTextContents();
