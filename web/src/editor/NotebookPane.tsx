@@ -69,6 +69,8 @@ export interface NotebookPaneHandle {
   showDocument(text: string, shownKey: string, hiddenKey: string | null): void;
   /** Drops the state kept under `key`. */
   forgetDocument(key: string): void;
+  /** Gives the editor the keyboard focus, unless it holds it already (in its search panel, say). */
+  focus(): void;
 }
 
 /** An editor state put aside while its document is not shown, with its scroll position. */
@@ -291,6 +293,10 @@ export function NotebookPane(props: NotebookPaneProps) {
       },
       forgetDocument: (key: string) => {
         keptDocuments.current.delete(key);
+      },
+      focus: () => {
+        const view = viewRef.current;
+        if (view && !view.dom.contains(document.activeElement)) view.focus();
       },
     }),
     [cycle, wholeText],

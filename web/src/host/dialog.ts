@@ -1,3 +1,4 @@
+import { withFocusReturn } from '../dialogs/focusReturn';
 import { invoke } from './ipc';
 
 export interface DialogFilter {
@@ -31,9 +32,15 @@ export interface AskDialogOptions {
   cancelLabel?: string;
 }
 
+// The shell's boxes take the keyboard focus from the page while they are up;
+// each gives it back to the editor when it closes.
+function showBox<T>(cmd: string, args: object): Promise<T> {
+  return withFocusReturn(() => invoke<T>(cmd, args));
+}
+
 /** A path, a list of paths when `multiple`, or null when cancelled. */
 export function open(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
-  return invoke('dialog|open', {
+  return showBox('dialog|open', {
     multiple: options.multiple ?? false,
     directory: options.directory ?? false,
     filters: options.filters ?? [],
@@ -43,7 +50,7 @@ export function open(options: OpenDialogOptions = {}): Promise<string | string[]
 
 /** The chosen path as typed (no extension added), or null when cancelled. */
 export function save(options: SaveDialogOptions = {}): Promise<string | null> {
-  return invoke('dialog|save', {
+  return showBox('dialog|save', {
     filters: options.filters ?? [],
     defaultPath: options.defaultPath,
     title: options.title,
@@ -52,12 +59,16 @@ export function save(options: SaveDialogOptions = {}): Promise<string | null> {
 
 /** Resolves once the box's one OK button is pressed. */
 export async function message(text: string, options: MessageDialogOptions): Promise<void> {
-  await invoke<null>('dialog|message', { message: text, title: options.title, kind: options.kind });
+  await showBox<null>('dialog|message', {
+    message: text,
+    title: options.title,
+    kind: options.kind,
+  });
 }
 
 /** True for the yes button. */
 export function ask(text: string, options: AskDialogOptions): Promise<boolean> {
-  return invoke('dialog|ask', {
+  return showBox('dialog|ask', {
     message: text,
     title: options.title,
     kind: options.kind,
