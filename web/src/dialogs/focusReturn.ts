@@ -1,14 +1,25 @@
+import { watchShellBoxes } from '../host/shellBoxes';
+
 // Where the keyboard focus goes when a box of the page closes: back to the
 // editor, so that typing goes on in the text, unless the user has put it
 // somewhere else meanwhile.
 
 let focusEditor: (() => void) | null = null;
 
-/** Makes `focus` the way to the editor; gives back what undoes that. */
+/**
+ * Makes `focus` the way to the editor, and returns the focus to it after each
+ * of the shell's boxes; gives back what undoes that.
+ */
 export function setEditorFocus(focus: () => void): () => void {
   focusEditor = focus;
+  watchShellBoxes(() => {
+    const before = document.activeElement;
+    return () => returnFocusToEditor(before);
+  });
   return () => {
-    if (focusEditor === focus) focusEditor = null;
+    if (focusEditor !== focus) return;
+    focusEditor = null;
+    watchShellBoxes(null);
   };
 }
 
@@ -30,18 +41,4 @@ export function returnFocusToEditor(before: Element | null, box: Element | null 
     active === before ||
     box?.contains(active) === true;
   if (unmoved) focus();
-}
-
-/**
- * Runs a box of the shell and returns the focus once it has closed, whatever
- * it answered. Without an editor there is nothing to return to.
- */
-export async function withFocusReturn<T>(box: () => Promise<T>): Promise<T> {
-  if (!focusEditor) return box();
-  const before = document.activeElement;
-  try {
-    return await box();
-  } finally {
-    returnFocusToEditor(before);
-  }
 }

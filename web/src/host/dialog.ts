@@ -1,5 +1,5 @@
-import { withFocusReturn } from '../dialogs/focusReturn';
 import { invoke } from './ipc';
+import { whileBoxIsUp } from './shellBoxes';
 
 export interface DialogFilter {
   name: string;
@@ -32,10 +32,8 @@ export interface AskDialogOptions {
   cancelLabel?: string;
 }
 
-// The shell's boxes take the keyboard focus from the page while they are up;
-// each gives it back to the editor when it closes.
 function showBox<T>(cmd: string, args: object): Promise<T> {
-  return withFocusReturn(() => invoke<T>(cmd, args));
+  return whileBoxIsUp(() => invoke<T>(cmd, args));
 }
 
 /** A path, a list of paths when `multiple`, or null when cancelled. */
