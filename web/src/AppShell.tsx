@@ -4,6 +4,7 @@
 
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { AboutDialog } from './dialogs/AboutDialog';
+import { setEditorFocus } from './dialogs/focusReturn';
 import { HelpDialog } from './dialogs/HelpDialog';
 import { useAppMenu } from './files/useAppMenu';
 import { useNotebookFiles } from './files/useNotebookFiles';
@@ -41,6 +42,13 @@ export function AppShell() {
   const [evaluationErrors, setEvaluationErrors] = useState<ReadonlyMap<string, string | null>>(
     () => new Map(),
   );
+
+  // Typing goes to the text from the start, and back to it when a box closes.
+  useEffect(() => {
+    const focusEditor = () => paneRef.current?.focus();
+    focusEditor();
+    return setEditorFocus(focusEditor);
+  }, []);
 
   const shownTab = session.tabs.find((tab) => tab.id === session.activeTabId)!;
   const shownError = evaluationErrors.get(shownTab.id);

@@ -1,17 +1,21 @@
 import { useEffect, useRef } from 'react';
+import { returnFocusToEditor } from './focusReturn';
 
 /**
  * Shows the dialog element as a modal dialog while `open` is true and closes
  * it when `open` turns false. The element's own close event tells the owner
- * of every closing, Escape included.
+ * of every closing, Escape included; the focus then goes back to the editor.
  */
 export function useModalDialog(open: boolean) {
   const ref = useRef<HTMLDialogElement>(null);
   useEffect(() => {
     const dialog = ref.current;
     if (!dialog) return;
-    if (open && !dialog.open) dialog.showModal();
-    else if (!open && dialog.open) dialog.close();
+    if (open && !dialog.open) {
+      const before = document.activeElement;
+      dialog.addEventListener('close', () => returnFocusToEditor(before, dialog), { once: true });
+      dialog.showModal();
+    } else if (!open && dialog.open) dialog.close();
   }, [open]);
   return ref;
 }

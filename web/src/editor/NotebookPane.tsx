@@ -33,7 +33,7 @@ import {
   syncHorizontalScroll,
 } from './horizontalScroll';
 import { errorMarksExtension, setErrorMarksEffect } from './errorMarks';
-import { notebookCompletionSource } from './notebookCompletion';
+import { closeCompletionOnTypedWord, notebookCompletionSource } from './notebookCompletion';
 import { notebookEditorTheme } from './notebookEditorTheme';
 import { notebookLanguage } from './notebookLanguage';
 import type { NotebookEvaluationDto } from './notebookTypes';
@@ -69,6 +69,8 @@ export interface NotebookPaneHandle {
   showDocument(text: string, shownKey: string, hiddenKey: string | null): void;
   /** Drops the state kept under `key`. */
   forgetDocument(key: string): void;
+  /** Gives the editor the keyboard focus, unless it holds it already (in its search panel, say). */
+  focus(): void;
 }
 
 /** An editor state put aside while its document is not shown, with its scroll position. */
@@ -78,9 +80,12 @@ interface KeptDocument {
 }
 
 // Explicit completion on a Mac; elsewhere Ctrl-Space (in completionKeymap) is the only key.
-const macCompletionKeys = [
+// Enter on an option that is already typed in full makes a new line.
+const notebookCompletionKeys = [
   { mac: 'Ctrl-Shift-Space', run: startCompletion },
   { mac: 'Cmd-.', run: startCompletion },
+  { key: 'Enter', run: closeCompletionOnTypedWord },
+  ...completionKeymap,
 ];
 
 type NotebookCycle = EvaluationCycle<EditorView, NotebookEvaluationDto>;
@@ -122,10 +127,10 @@ function notebookExtensions(hooks: PaneHooks): Extension[] {
     autocompletion({
       override: [notebookCompletionSource(hooks.lastReply)],
       compareCompletions: (a, b) => a.label.localeCompare(b.label),
-      // Its keys are bound below, at highest precedence, beside the Mac-only ones.
+      // Its keys are bound below, at highest precedence, beside ours.
       defaultKeymap: false,
     }),
-    Prec.highest(keymap.of([...macCompletionKeys, ...completionKeymap])),
+    Prec.highest(keymap.of(notebookCompletionKeys)),
     search(),
     searchHitCountPlugin,
     highlightSelectionMatches(),
@@ -288,6 +293,10 @@ export function NotebookPane(props: NotebookPaneProps) {
       },
       forgetDocument: (key: string) => {
         keptDocuments.current.delete(key);
+      },
+      focus: () => {
+        const view = viewRef.current;
+        if (view && !view.dom.contains(document.activeElement)) view.focus();
       },
     }),
     [cycle, wholeText],

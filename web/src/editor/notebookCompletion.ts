@@ -5,13 +5,16 @@
 // taken as they are and a line the reply does not cover gets nothing.
 
 import {
+  closeCompletion,
   CompletionContext,
+  selectedCompletion,
   type Completion,
   type CompletionResult,
   type CompletionSection,
   type CompletionSource,
 } from '@codemirror/autocomplete';
 import type { Text } from '@codemirror/state';
+import type { Command } from '@codemirror/view';
 import { identifierPattern, identifierRunPattern, isIdentifier } from './identifiers';
 import type { EvaluatedLineDto, NotebookEvaluationDto } from './notebookTypes';
 
@@ -213,14 +216,34 @@ function notExplicit(context: CompletionContext): CompletionContext {
     : context;
 }
 
+/** The word being typed: the longest name that ends at the cursor, within its line. */
+function typedWord(context: CompletionContext) {
+  return context.matchBefore(identifierRunPattern);
+}
+
 /** The editor's only completion source; `getter` returns the reply to use. */
 export function notebookCompletionSource(getter: NotebookReplyGetter): CompletionSource {
   return (context) => {
     if (context.state.selection.ranges.length > 1) return null;
-    const word = context.matchBefore(identifierRunPattern);
+    const word = typedWord(context);
     if (!word) {
       return context.explicit ? completionResult(context.pos, context.pos, context, getter) : null;
     }
     return completionResult(word.from, context.pos, context, getter);
   };
 }
+
+/**
+ * Bound to Enter ahead of accepting: when the selected option is the word
+ * already typed in full, accepting would only put the word in again and eat
+ * the line break. The list the component kept while the word was typed out
+ * closes instead, and the key goes on to the editing keys.
+ */
+export const closeCompletionOnTypedWord: Command = (view) => {
+  const { state } = view;
+  const option = selectedCompletion(state);
+  if (option === null) return false;
+  const word = typedWord(new CompletionContext(state, state.selection.main.head, false, view));
+  if (word?.text === option.label) closeCompletion(view);
+  return false;
+};

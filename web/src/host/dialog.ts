@@ -1,4 +1,5 @@
 import { invoke } from './ipc';
+import { whileBoxIsUp } from './shellBoxes';
 
 export interface DialogFilter {
   name: string;
@@ -31,9 +32,13 @@ export interface AskDialogOptions {
   cancelLabel?: string;
 }
 
+function showBox<T>(cmd: string, args: object): Promise<T> {
+  return whileBoxIsUp(() => invoke<T>(cmd, args));
+}
+
 /** A path, a list of paths when `multiple`, or null when cancelled. */
 export function open(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
-  return invoke('dialog|open', {
+  return showBox('dialog|open', {
     multiple: options.multiple ?? false,
     directory: options.directory ?? false,
     filters: options.filters ?? [],
@@ -43,7 +48,7 @@ export function open(options: OpenDialogOptions = {}): Promise<string | string[]
 
 /** The chosen path as typed (no extension added), or null when cancelled. */
 export function save(options: SaveDialogOptions = {}): Promise<string | null> {
-  return invoke('dialog|save', {
+  return showBox('dialog|save', {
     filters: options.filters ?? [],
     defaultPath: options.defaultPath,
     title: options.title,
@@ -52,12 +57,16 @@ export function save(options: SaveDialogOptions = {}): Promise<string | null> {
 
 /** Resolves once the box's one OK button is pressed. */
 export async function message(text: string, options: MessageDialogOptions): Promise<void> {
-  await invoke<null>('dialog|message', { message: text, title: options.title, kind: options.kind });
+  await showBox<null>('dialog|message', {
+    message: text,
+    title: options.title,
+    kind: options.kind,
+  });
 }
 
 /** True for the yes button. */
 export function ask(text: string, options: AskDialogOptions): Promise<boolean> {
-  return invoke('dialog|ask', {
+  return showBox('dialog|ask', {
     message: text,
     title: options.title,
     kind: options.kind,

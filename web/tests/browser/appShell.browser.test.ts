@@ -1,11 +1,11 @@
 // The page around the tabs: each tab's evaluation banner, the file-path
 // notice, the page's own keys, the settings dialog with the colour scheme,
-// and the shortcut list.
+// the shortcut list, and where the keyboard focus goes.
 
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { freshPlain, harness, page, poll, sessionKey, titles } from './appPages';
-import { evaluations, loadFresh, openPage, pasteText } from './harness';
+import { editorText, evaluations, loadFresh, openPage, pasteText } from './harness';
 
 const settingsKey = 'quorvell.appSettings.v1';
 const tabAt = (p: Page, index: number) => p.locator('.tabBarTab').nth(index);
@@ -416,5 +416,98 @@ describe('the shortcut list', () => {
     } finally {
       await mac.close();
     }
+  });
+});
+
+describe('the keyboard focus', () => {
+  /** What has the focus: the editor, the new-tab button, or another element by its tag. */
+  const focused = () =>
+    page.evaluate(() => {
+      const active = document.activeElement;
+      if (active?.matches('.cm-content')) return 'editor';
+      if (active?.matches('.tabBarNewBtn')) return 'new-tab button';
+      return active?.tagName ?? 'nothing';
+    });
+  const openDialogs = () => page.locator('dialog[open]').count();
+  const button = (name: string) => page.getByRole('button', { name });
+  const newTabButton = () => page.locator('.tabBarNewBtn');
+  const blur = () => page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur());
+  const fromButton = (name: string) => () => button(name).click();
+  const aboutFromMenu = async () => {
+    await blur();
+    await page.evaluate(() => window.__fakeHost.chooseAppMenuItem('about'));
+  };
+
+  it('is in the editor after start-up: typing goes to the text', async () => {
+    await poll(focused).toBe('editor');
+    await page.keyboard.type('zzz');
+    expect(await editorText(page)).toBe('zzz');
+  });
+
+  it.each([
+    ['settings, cancelled', fromButton('Settings'), 'Cancel'],
+    ['settings, saved', fromButton('Settings'), 'Save'],
+    ['settings, closed with Escape', fromButton('Settings'), 'Escape'],
+    ['the shortcut list, closed', fromButton('Shortcuts'), 'Close'],
+    ['the shortcut list, closed with Escape', fromButton('Shortcuts'), 'Escape'],
+    ['the about box, opened while nothing had the focus, closed', aboutFromMenu, 'Close'],
+  ])('goes back to the editor when %s', async (_, openDialog, closer) => {
+    await openDialog();
+    await poll(openDialogs).toBe(1);
+    if (closer === 'Escape') await page.keyboard.press('Escape');
+    else await page.locator('dialog[open]').getByRole('button', { name: closer }).click();
+    await poll(openDialogs).toBe(0);
+    await poll(focused).toBe('editor');
+    await page.keyboard.type('x');
+    expect(await editorText(page)).toBe('x');
+  });
+
+  it('stays in the dialog below when the one above it closes', async () => {
+    await button('Settings').click();
+    const digits = page.locator('dialog.settingsDialog').getByLabel('Decimal places');
+    await digits.focus();
+    await page.keyboard.press('Control+Shift+H');
+    await poll(openDialogs).toBe(2);
+    await page.keyboard.press('Escape');
+    await poll(openDialogs).toBe(1);
+    expect(await digits.evaluate((field) => field === document.activeElement)).toBe(true);
+  });
+
+  // The page's boxes as the shell shows them: "Open failed" after a refused
+  // chooser, and the question before a tab with changes closes.
+  const openFails = async () => {
+    await page.evaluate(() => {
+      window.__fakeHost.answers['dialog|open'] = { error: 'Permission denied' };
+      window.__fakeHost.chooseAppMenuItem('file-open');
+    });
+    await poll(() => page.evaluate(() => window.__fakeHost.messages.length)).toBe(1);
+  };
+  const closeDirtyTab = async () => {
+    await page.keyboard.type('draft');
+    await page.evaluate(() => (window.__fakeHost.askAnswer = false));
+    await page.locator('[aria-label="Close draft"]').click();
+    await poll(() => page.evaluate(() => window.__fakeHost.asks.length)).toBe(1);
+  };
+
+  it.each([
+    ['nothing has the focus', openFails, blur, 'editor'],
+    ['the focus is where the box found it', closeDirtyTab, async () => {}, 'editor'],
+    [
+      'the focus went elsewhere meanwhile',
+      openFails,
+      () => newTabButton().focus(),
+      'new-tab button',
+    ],
+  ])('after a box of the shell closes, when %s', async (_, showBox, meanwhile, endsIn) => {
+    await page.evaluate(() => (window.__fakeHost.holdBoxes = true));
+    await showBox();
+    await poll(() => page.evaluate(() => window.__fakeHost.heldBoxes.length)).toBe(1);
+    await meanwhile();
+    // Returns once the page has run everything the closing box set off.
+    await page.evaluate(async () => {
+      window.__fakeHost.heldBoxes.splice(0).forEach((close) => close());
+      await new Promise((done) => setTimeout(done, 0));
+    });
+    expect(await focused()).toBe(endsIn);
   });
 });

@@ -5,7 +5,13 @@
 
 import { describe, expect, it } from 'vitest';
 import { freshPlain, harness, page, poll, sessionKey, titles as titlesOf } from './appPages';
-import { calls, loadFresh, pasteText, type AppMenuEntry } from './harness';
+import {
+  calls,
+  editorText as editorTextOf,
+  loadFresh,
+  pasteText,
+  type AppMenuEntry,
+} from './harness';
 
 const recentKey = 'quorvell.recentFiles.v1';
 const filters = [{ name: 'Quorvell notebook', extensions: ['quor'] }];
@@ -14,10 +20,7 @@ const utf8 = (text: string) => [...new TextEncoder().encode(text)];
 const titles = () => titlesOf(page);
 const shownTitle = () => page.locator('.tabBarTab--active .tabBarTabTitle').textContent();
 const dirtyTitles = () => page.locator('.tabBarTab--dirty .tabBarTabTitle').allTextContents();
-const editorText = () =>
-  page.evaluate(() =>
-    [...document.querySelectorAll('.cm-content .cm-line')].map((l) => l.textContent).join('\n'),
-  );
+const editorText = () => editorTextOf(page);
 const storedRecent = () =>
   page.evaluate((key) => JSON.parse(localStorage.getItem(key) ?? 'null') as unknown, recentKey);
 const hostCalls = async (cmd: string) =>

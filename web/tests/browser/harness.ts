@@ -2,7 +2,7 @@
 // fake desktop host, which answers `evaluate_notebook` from a canned
 // evaluator and can hold answers back so tests decide their order, hands out
 // menu handles and keeps the page's channels so tests can choose menu items,
-// answers the dialog service's questions as a test says,
+// answers the dialog service's questions as a test says, and when it says,
 // and keeps files in memory for the file service.
 
 import { chromium, type Browser, type Page } from 'playwright-core';
@@ -97,6 +97,9 @@ declare global {
       reply?: (args: RecordedCall['args']) => unknown;
       /** The page callbacks handed over as channels, by channel id. */
       channels: ((payload: unknown) => void)[];
+      /** While true, the dialog service's boxes stay open: their answers wait in `heldBoxes`. */
+      holdBoxes: boolean;
+      heldBoxes: (() => void)[];
       /** The host's questions and message boxes, as asked; questions get `askAnswer`. */
       asks: Record<string, unknown>[];
       askAnswer: boolean;
@@ -178,6 +181,8 @@ function installFakeHost() {
     held: [],
     lastKeyAt: 0,
     channels: [],
+    holdBoxes: false,
+    heldBoxes: [],
     asks: [],
     askAnswer: true,
     messages: [],
@@ -316,7 +321,9 @@ function installFakeHost() {
           return 'error' in answer ? Promise.reject(answer.error) : Promise.resolve(answer.value);
         }
         if (cmd !== 'evaluate_notebook') {
-          return Promise.resolve(serviceReply(cmd, args as ServiceArgs));
+          const reply = Promise.resolve(serviceReply(cmd, args as ServiceArgs));
+          if (!host.holdBoxes || !cmd.startsWith('dialog|')) return reply;
+          return new Promise((resolve) => host.heldBoxes.push(() => resolve(reply)));
         }
         // The reply is made now, so that releasing a held answer costs only its delivery.
         const reply = host.reply ? host.reply(args) : cannedReply(args.document);
@@ -417,6 +424,12 @@ export const calls = (page: Page) => page.evaluate(() => window.__fakeHost.calls
 /** The `evaluate_notebook` calls alone. */
 export const evaluations = async (page: Page) =>
   (await calls(page)).filter((call) => call.cmd === 'evaluate_notebook');
+
+/** The editor's text as it shows it, lines joined by line feeds. */
+export const editorText = (page: Page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll('.cm-content .cm-line')].map((l) => l.textContent).join('\n'),
+  );
 
 /** The result column's cells, top to bottom. */
 export const resultCells = (page: Page) =>

@@ -2,6 +2,8 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import {
   calls,
+  editorText,
+  evaluations,
   loadFresh,
   loadPage,
   openPage,
@@ -295,5 +297,32 @@ describe('completion', () => {
     await page.keyboard.press('Control+End');
     await page.keyboard.type('pr');
     await poll(completionList).toEqual(['# This line', 'prev']);
+  });
+});
+
+describe('Enter with the completion list open', () => {
+  const optionLabels = () => page.locator('.cm-tooltip-autocomplete li').allTextContents();
+
+  // The list opens at "sa" and stays open over a pause in typing, long
+  // enough for it to take keys: the evaluation after the pause goes out.
+  beforeEach(async () => {
+    await pasteText(page, 'salary = 4200\n');
+    await poll(() => resultCells(page)).toEqual(['4200']);
+    await page.keyboard.type('k = sa');
+    await poll(optionLabels).toEqual(['salary']);
+    await poll(async () => (await evaluations(page)).at(-1)?.args.document).toBe(
+      'salary = 4200\nk = sa',
+    );
+  });
+
+  it.each([
+    ['on an option equal to the word typed makes a new line', 'lary', 'k = salary\n'],
+    ['on an option longer than the word typed accepts it', '', 'k = salary'],
+  ])('%s', async (_, typed, secondLine) => {
+    await page.keyboard.type(typed);
+    expect(await optionLabels()).toEqual(['salary']);
+    await page.keyboard.press('Enter');
+    await poll(optionLabels).toEqual([]);
+    expect(await editorText(page)).toBe(`salary = 4200\n${secondLine}`);
   });
 });

@@ -5,15 +5,11 @@
 import type { ConsoleMessage, Page } from 'playwright-core';
 import { describe, expect, it, onTestFinished } from 'vitest';
 import { freshPlain, harness, page, poll, sessionKey, titles } from './appPages';
-import { loadFresh, loadPage, pasteText, type FakeMenuEntry } from './harness';
+import { editorText, loadFresh, loadPage, pasteText, type FakeMenuEntry } from './harness';
 const shownTitle = (p: Page) => p.locator('.tabBarTab--active .tabBarTabTitle').textContent();
 const dirtyTitles = (p: Page) => p.locator('.tabBarTab--dirty .tabBarTabTitle').allTextContents();
 const tabNamed = (p: Page, title: string) =>
   p.locator('.tabBarTab').filter({ has: p.locator('.tabBarTabTitle', { hasText: title }) });
-const editorText = (p: Page) =>
-  p.evaluate(() =>
-    [...document.querySelectorAll('.cm-content .cm-line')].map((l) => l.textContent).join('\n'),
-  );
 const stored = (p: Page) =>
   p.evaluate(
     (key) =>
