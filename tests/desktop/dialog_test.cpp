@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "widgets.h"
 
 namespace quorvell::testing {
 namespace {
@@ -32,34 +33,6 @@ std::string settled(const RunningApp& app) {
     return answer != "\"pending\"";
   });
   return answer;
-}
-
-bool on_screen(GtkWindow* window) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  return gtk_widget_get_mapped(GTK_WIDGET(window)) && gdk &&
-         !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN);
-}
-
-// The first toplevel on screen that `wanted` accepts, or null after a while.
-GtkWindow* wait_for_window(const RunningApp& app, const std::function<bool(GtkWindow*)>& wanted) {
-  GtkWindow* found = nullptr;
-  app.spin_until([&] {
-    GList* all = gtk_window_list_toplevels();
-    for (GList* item = all; item && !found; item = item->next) {
-      auto* window = GTK_WINDOW(item->data);
-      if (window != app.window() && on_screen(window) && wanted(window)) found = window;
-    }
-    g_list_free(all);
-    return found != nullptr;
-  });
-  return found;
-}
-
-GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
-  return wait_for_window(app, [&](GtkWindow* window) {
-    const char* text = gtk_window_get_title(window);
-    return text && title == text;
-  });
 }
 
 std::string response_label(GtkWindow* dialog, std::initializer_list<GtkResponseType> responses) {

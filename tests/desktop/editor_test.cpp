@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "widgets.h"
 
 namespace quorvell::testing {
 namespace {
@@ -55,9 +56,16 @@ void click_into_editor(RunningApp& app) {
   // Without a window manager the window gets the keys while the pointer is
   // on it; on top, it keeps them from another test's window on the display.
   gdk_window_raise(gdk_window);
+  // The editor may have the focus already; the page takes the pointer's
+  // events apart from the keys', so a key typed before the click has reached
+  // the page could land before it.
+  ASSERT_EQ(app.call("window.__clicked = false; document.addEventListener('mouseup', () => { window.__clicked = true; },"
+                     " {once: true, capture: true}); return null"),
+            "null");
   ASSERT_TRUE(xdotool({"mousemove", "--sync", x, y, "click", "1"}));
-  ASSERT_TRUE(app.spin_until(
-      [&] { return app.call("return document.activeElement?.classList.contains('cm-content')") == "true"; }));
+  ASSERT_TRUE(app.spin_until([&] {
+    return app.call("return __clicked && document.activeElement?.classList.contains('cm-content')") == "true";
+  }));
 }
 
 TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
@@ -160,6 +168,66 @@ TEST(Editor, CursorStaysInViewSideways) {
     expect_cursor_shown("after Home", false);
     ASSERT_TRUE(xdotool({"key", "End"}));
     expect_cursor_shown("after End", true);
+  });
+}
+
+// The editor's lines as the page shows them.
+constexpr const char* kEditorLines =
+    "return [...document.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent)";
+
+// A name typed out in full while the completion list still offers it, at a
+// person's pace: Return ends the line instead of "accepting" the same name.
+TEST(Editor, ReturnAfterANameTypedInFullEndsTheLine) {
+  with_running_app([](RunningApp& app) {
+    click_into_editor(app);
+    if (::testing::Test::HasFatalFailure()) return;
+    // The tests before have left their text in the session.
+    ASSERT_TRUE(xdotool({"key", "ctrl+a", "BackSpace"}));
+    ASSERT_TRUE(becomes(app, kEditorLines, R"([""])"));
+    ASSERT_TRUE(xdotool({"type", "--delay", "150", "salary = 4200"}));
+    ASSERT_TRUE(xdotool({"key", "Return"}));
+    const std::string first_result = "return document.querySelector('.cm-notebookResultGutterCell')?.textContent";
+    ASSERT_TRUE(app.spin_until([&] { return app.call(first_result) == "\"4200\""; }));
+    ASSERT_TRUE(xdotool({"type", "--delay", "150", "k = sa"}));
+    ASSERT_TRUE(app.spin_until([&] {
+      return app.call("return document.querySelector('.cm-tooltip-autocomplete li')?.textContent") == "\"salary\"";
+    }));
+    ASSERT_TRUE(xdotool({"type", "--delay", "150", "lary"}));
+    ASSERT_TRUE(xdotool({"key", "--delay", "150", "Return"}));
+    ASSERT_TRUE(xdotool({"type", "--delay", "150", "k"}));
+    EXPECT_TRUE(becomes(app, kEditorLines, R"(["salary = 4200","k = salary","k"])"));
+  });
+}
+
+// Launch and type: the editor has the keyboard without a click, at the start
+// and again once the start-up update check's box is closed with Return.
+TEST(Editor, TypingStartsAtOnce) {
+  with_running_app([](RunningApp& app) {
+    ASSERT_TRUE(app.spin_until([&] { return app.call("return !!document.querySelector('.cm-content')") == "true"; }));
+    press(app.window(), {{"type", "--delay", "15", "zzz = 1"}});
+    // At the start of the text the tests before have left in the session.
+    const auto first_line_starts = [](const std::string& text) {
+      return "return document.querySelector('.cm-content .cm-line').textContent.startsWith('" + text + "')";
+    };
+    EXPECT_TRUE(becomes(app, first_line_starts("zzz = 1"), "true")) << app.call(kEditorLines);
+
+    ASSERT_EQ(app.call("localStorage.setItem('quorvell.appSettings.v1', '{\"checkUpdatesOnStartup\":true}');"
+                       "location.reload(); return null"),
+              "null");
+    // Offline, the check fails at once; online it may find nothing newer.
+    GtkWindow* box = nullptr;
+    ASSERT_TRUE(app.spin_until([&] {
+      for (const char* title : {"Update failed", "No update"}) {
+        if (!box) box = toplevel_titled(app.window(), title);
+      }
+      return box != nullptr;
+    }));
+    g_object_add_weak_pointer(G_OBJECT(box), reinterpret_cast<gpointer*>(&box));
+    press(box, {{"key", "Return"}});
+    ASSERT_TRUE(app.spin_until([&] { return box == nullptr || !on_screen(box); }));
+    if (box) g_object_remove_weak_pointer(G_OBJECT(box), reinterpret_cast<gpointer*>(&box));
+    press(app.window(), {{"type", "--delay", "15", "yyy"}});
+    EXPECT_TRUE(becomes(app, first_line_starts("yyyzzz = 1"), "true")) << app.call(kEditorLines);
   });
 }
 

@@ -64,31 +64,6 @@ std::vector<std::string> recent_labels(const RunningApp& app) {
   return recent ? labels_of(recent) : std::vector<std::string>{};
 }
 
-bool on_screen(GtkWindow* window) {
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  return gtk_widget_get_mapped(GTK_WIDGET(window)) && gdk &&
-         !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN);
-}
-
-// The toplevel on screen titled `title`, if any.
-GtkWindow* find_titled(const RunningApp& app, std::string_view title) {
-  GtkWindow* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* item = all; item && !found; item = item->next) {
-    auto* window = GTK_WINDOW(item->data);
-    const char* text = gtk_window_get_title(window);
-    if (window != app.window() && on_screen(window) && text && title == text) found = window;
-  }
-  g_list_free(all);
-  return found;
-}
-
-GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
-  GtkWindow* found = nullptr;
-  app.spin_until([&] { return (found = find_titled(app, title)) != nullptr; });
-  return found;
-}
-
 // Runs `body` on the page as at a first start, with `recent` (JSON) as the
 // stored recent files when given.
 void with_files_page(const std::string& recent, const std::function<void(RunningApp&)>& body) {
@@ -109,7 +84,7 @@ void with_files_page(const std::string& recent, const std::function<void(Running
       app.spin_until(
           [&] {
             for (const char* title : {"Update failed", "No update", "Update available"}) {
-              if (!box) box = find_titled(app, title);
+              if (!box) box = toplevel_titled(app.window(), title);
             }
             return box != nullptr;
           },

@@ -7,6 +7,7 @@
 #include "lib/startup.h"
 #include "page_call.h"
 #include "startup_update_check.h"
+#include "widgets.h"
 
 namespace quorvell::testing {
 
@@ -31,6 +32,12 @@ std::string RunningApp::call(const std::string& body, int timeout_ms) const {
   std::string seen;
   if (app.spin_until([&] { return (seen = app.call(script)) == expected; })) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << script << " gave " << seen << ", not " << expected;
+}
+
+GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
+  GtkWindow* found = nullptr;
+  app.spin_until([&] { return (found = toplevel_titled(app.window(), title)) != nullptr; });
+  return found;
 }
 
 bool xdotool(std::vector<std::string> arguments, EventLoop loop) {

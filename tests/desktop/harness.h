@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,10 @@ class RunningApp {
 // Success once `script` gives `expected` (the page gets there by itself),
 // else a failure naming what it gave last.
 ::testing::AssertionResult becomes(const RunningApp& app, const std::string& script, const std::string& expected);
+
+// The toplevel on screen besides the program's window titled `title`, once
+// there is one; null when none came by the deadline.
+GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title);
 
 // Runs xdotool with these arguments (a real key press or pointer move for
 // the program's windows, see run_xdotool); false, with a test failure added,

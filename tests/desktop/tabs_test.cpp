@@ -113,19 +113,6 @@ TEST(TabMenu, TheHostsPopupDuplicatesTheTab) {
   });
 }
 
-// The toplevel on screen titled `title`, if any.
-GtkWindow* titled(const RunningApp& app, std::string_view title) {
-  GtkWindow* found = nullptr;
-  GList* all = gtk_window_list_toplevels();
-  for (GList* item = all; item && !found; item = item->next) {
-    auto* window = GTK_WINDOW(item->data);
-    const char* text = gtk_window_get_title(window);
-    if (window != app.window() && gtk_widget_get_mapped(GTK_WIDGET(window)) && text && title == text) found = window;
-  }
-  g_list_free(all);
-  return found;
-}
-
 GtkWidget* button_labelled(GtkWindow* dialog, std::string_view label) {
   for (const GtkResponseType response : {GTK_RESPONSE_YES, GTK_RESPONSE_OK, GTK_RESPONSE_NO, GTK_RESPONSE_CANCEL}) {
     GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response);
@@ -144,7 +131,7 @@ TEST(CloseTab, ADirtyTabAsksWithTheHostsQuestionBox) {
       SCOPED_TRACE(answer);
       app.call("document.querySelector('[aria-label=\"Close draft\"]').click(); return null");
       GtkWindow* box = nullptr;
-      ASSERT_TRUE(app.spin_until([&] { return (box = titled(app, "Unsaved changes")) != nullptr; }));
+      ASSERT_TRUE(app.spin_until([&] { return (box = toplevel_titled(app.window(), "Unsaved changes")) != nullptr; }));
       ASSERT_TRUE(GTK_IS_MESSAGE_DIALOG(box));
       GtkMessageType type = GTK_MESSAGE_OTHER;
       gchar* text = nullptr;
@@ -158,7 +145,7 @@ TEST(CloseTab, ADirtyTabAsksWithTheHostsQuestionBox) {
       ASSERT_NE(cancel, nullptr);
       ASSERT_NE(close, nullptr);
       gtk_button_clicked(GTK_BUTTON(std::string_view(answer) == "Cancel" ? cancel : close));
-      ASSERT_TRUE(app.spin_until([&] { return titled(app, "Unsaved changes") == nullptr; }));
+      ASSERT_TRUE(app.spin_until([&] { return toplevel_titled(app.window(), "Unsaved changes") == nullptr; }));
       EXPECT_TRUE(becomes(app, "return titles()",
                           std::string_view(answer) == "Cancel" ? R"(["draft","Untitled 2"])" : R"(["Untitled 2"])"));
     }

@@ -22,4 +22,28 @@ std::vector<std::string> labels_of(GtkWidget* shell) {
   return labels;
 }
 
+bool on_screen(GtkWindow* window) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
+  return gtk_widget_get_mapped(GTK_WIDGET(window)) && gdk &&
+         !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
+GtkWindow* toplevel_on_screen(GtkWindow* besides, const std::function<bool(GtkWindow*)>& wanted) {
+  GtkWindow* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* item = all; item && !found; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    if (window != besides && on_screen(window) && wanted(window)) found = window;
+  }
+  g_list_free(all);
+  return found;
+}
+
+GtkWindow* toplevel_titled(GtkWindow* besides, std::string_view title) {
+  return toplevel_on_screen(besides, [&](GtkWindow* window) {
+    const char* text = gtk_window_get_title(window);
+    return text && title == text;
+  });
+}
+
 }  // namespace quorvell::testing

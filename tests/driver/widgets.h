@@ -3,7 +3,9 @@
 // Reading the program's own GTK widgets: what the desktop tests and the
 // benchmarks find menus and boxes with.
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtk/gtk.h>
@@ -18,5 +20,14 @@ std::string label_of(GtkWidget* item);
 
 // The labels of a menu's items, in their order.
 std::vector<std::string> labels_of(GtkWidget* shell);
+
+// Mapped and not withdrawn: a window the user sees.
+bool on_screen(GtkWindow* window);
+
+// The first toplevel on screen other than `besides` that `wanted` accepts, or null.
+GtkWindow* toplevel_on_screen(GtkWindow* besides, const std::function<bool(GtkWindow*)>& wanted);
+
+// The toplevel on screen other than `besides` titled `title`, or null.
+GtkWindow* toplevel_titled(GtkWindow* besides, std::string_view title);
 
 }  // namespace quorvell::testing
