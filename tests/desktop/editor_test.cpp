@@ -88,12 +88,7 @@ TEST(Editor, TypedNotebookShowsResultsAndUnderlines) {
     const std::string expected =
         R"({"text":["price = $1234.50","tax = 8% of price","price + tax","5kg + 3lb in g","sum","total * 2"],)"
         R"("column":["$1234.5","$98.76","$1333.26","6.36kg","2672.88","!total"],"marks":["6:total"]})";
-    std::string seen;
-    app.spin_until([&] {
-      seen = app.call(kReadEditor);
-      return seen == expected;
-    });
-    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(becomes_steadily(app, kReadEditor, expected));
   });
 }
 
@@ -151,8 +146,7 @@ TEST(Editor, CursorStaysInViewSideways) {
     ASSERT_TRUE(xdotool({"type", "--delay", "5", line}));
     // All keys taken in: a key pressed before would land among the typed ones.
     const std::string typed = "return document.querySelector('.cm-line').textContent.length";
-    ASSERT_TRUE(app.spin_until([&] { return app.call(typed) == std::to_string(line.size()); }))
-        << app.call(typed);
+    ASSERT_TRUE(becomes_steadily(app, typed, std::to_string(line.size())));
 
     const auto expect_cursor_shown = [&](const char* why, bool scrolled) {
       const std::string expected = std::string(R"({"inView":true,"scrolled":)") + (scrolled ? "true}" : "false}");

@@ -306,8 +306,9 @@ TEST(Files, ASaveHoldsEveryKeyTypedBeforeIt) {
     ASSERT_TRUE(xdotool({"type", "--delay", "0", typed}));
     ASSERT_TRUE(xdotool({"key", "ctrl+s"}));
 
+    EXPECT_TRUE(becomes_steadily(app, "return editorText()", "\"x = 1" + typed + "\""));
     EXPECT_TRUE(app.spin_until([&] { return file_bytes(path) == "x = 1" + typed; })) << file_bytes(path);
-    EXPECT_TRUE(becomes(app, "return [editorText(), dirtyTitles()]", "[\"x = 1" + typed + "\",[]]"));
+    EXPECT_TRUE(becomes(app, "return dirtyTitles()", "[]"));
     // One press, one save: the page's own key ran it, the menu item stayed still.
     EXPECT_EQ(activity.activations("Save"), 0);
     EXPECT_EQ(activity.choosers_shown(), 0);

@@ -34,6 +34,18 @@ std::string RunningApp::call(const std::string& body, int timeout_ms) const {
   return ::testing::AssertionFailure() << script << " gave " << seen << ", not " << expected;
 }
 
+::testing::AssertionResult becomes_steadily(const RunningApp& app, const std::string& script,
+                                            const std::string& expected) {
+  std::string seen = app.call(script);
+  while (seen != expected) {
+    const std::string before = seen;
+    if (!app.spin_until([&] { return (seen = app.call(script)) != before; })) {
+      return ::testing::AssertionFailure() << script << " stayed at " << seen << ", not " << expected;
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title) {
   GtkWindow* found = nullptr;
   app.spin_until([&] { return (found = toplevel_titled(app.window(), title)) != nullptr; });

@@ -44,6 +44,12 @@ class RunningApp {
 // else a failure naming what it gave last.
 ::testing::AssertionResult becomes(const RunningApp& app, const std::string& script, const std::string& expected);
 
+// As `becomes`, for what gets there step by step, such as a burst of typed
+// keys that a loaded machine takes in slowly: the deadline only runs out
+// once `script` has given the same for that long.
+::testing::AssertionResult becomes_steadily(const RunningApp& app, const std::string& script,
+                                            const std::string& expected);
+
 // The toplevel on screen besides the program's window titled `title`, once
 // there is one; null when none came by the deadline.
 GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title);
