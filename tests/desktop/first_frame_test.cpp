@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,14 +24,18 @@ constexpr int frame_interval_ms = 20;
 // period (1.2 s), so that the caret's colour counts whether it shows or not.
 constexpr std::size_t page_frames = 80;
 
+// A frame as its colours (0xRRGGBB) and how many pixels have each: a few
+// hundred frames of whole pixels would take gigabytes.
+using Colours = std::unordered_map<std::uint32_t, std::size_t>;
+
 struct Frame {
   gint64 at = 0;  // µs after the mapping
-  std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+  Colours colours;
 };
 
-// The window's pixels on the screen (the X server's own: there is no
+// The window's colours on the screen (the X server's own pixels: there is no
 // compositor under Xvfb), or none before it is viewable.
-std::vector<std::uint32_t> on_screen(GtkWindow* window) {
+Colours on_screen(GtkWindow* window) {
   GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
   if (!gdk_window || !gdk_window_is_viewable(gdk_window)) return {};
   int x = 0, y = 0;
@@ -42,15 +47,14 @@ std::vector<std::uint32_t> on_screen(GtkWindow* window) {
   const int width = gdk_pixbuf_get_width(shot), height = gdk_pixbuf_get_height(shot);
   const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
   const guchar* data = gdk_pixbuf_read_pixels(shot);
-  std::vector<std::uint32_t> pixels;
-  pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  Colours colours;
   for (int row = 0; row < height; ++row) {
     for (int column = 0; column < width; ++column) {
       const guchar* p = data + row * stride + column * channels;
-      pixels.push_back(static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2]);
+      ++colours[static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2]];
     }
   }
-  return pixels;
+  return colours;
 }
 
 struct Recording {
@@ -60,8 +64,8 @@ struct Recording {
   std::vector<Frame> frames;
 
   void take() {
-    std::vector<std::uint32_t> pixels = on_screen(window);
-    if (!pixels.empty()) frames.push_back({g_get_monotonic_time() - mapped, std::move(pixels)});
+    Colours colours = on_screen(window);
+    if (!colours.empty()) frames.push_back({g_get_monotonic_time() - mapped, std::move(colours)});
   }
 };
 
@@ -121,7 +125,7 @@ TEST(FirstFrame, EveryFrameBeforeThePagesFirstPaintHasThePagesOwnColours) {
 
     std::unordered_set<std::uint32_t> page_colours;
     for (std::size_t i = before_paint; i < frames.size(); ++i) {
-      page_colours.insert(frames[i].pixels.begin(), frames[i].pixels.end());
+      for (const auto& [colour, count] : frames[i].colours) page_colours.insert(colour);
     }
     // The first frame with a foreign colour says what it was; the count says how long it lasted.
     std::size_t foreign_frames = 0;
@@ -129,8 +133,10 @@ TEST(FirstFrame, EveryFrameBeforeThePagesFirstPaintHasThePagesOwnColours) {
     for (std::size_t i = 0; i < before_paint; ++i) {
       std::size_t foreign = 0;
       std::uint32_t example = 0;
-      for (const std::uint32_t pixel : frames[i].pixels) {
-        if (!page_colours.contains(pixel) && !foreign++) example = pixel;
+      for (const auto& [colour, count] : frames[i].colours) {
+        if (page_colours.contains(colour)) continue;
+        if (!foreign) example = colour;
+        foreign += count;
       }
       if (!foreign || foreign_frames++) continue;
       char colour[8];
