@@ -82,8 +82,8 @@ int main(int argc, char** argv) {
   StartResults starts;
   if (startup) {
     std::printf(
-        "start-up: 1 warm-up + %d starts of this binary in \"start\" mode, then %d + %d spawns to the "
-        "window being mapped ...\n",
+        "start-up: 1 warm-up + %d starts of this binary in \"start\" mode, taking turns with as many of the "
+        "bare web view, then %d + %d spawns to the window being mapped ...\n",
         start_runs, start_runs, start_runs);
     std::fflush(stdout);
     starts = measure_starts(data_home);
