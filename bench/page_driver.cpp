@@ -78,25 +78,6 @@ bool click_into_editor(GtkWindow* window, WebKitWebView* view) {
   return spin_until([&] { return call_page(view, "return window.__clicked") == json(true); }, 10000);
 }
 
-void add_render_marker(WebKitWebView* view) {
-  constexpr const char* script = R"JS((() => {
-    const mark = { rendered: null };
-    Object.defineProperty(window, '__benchRender', { value: mark });
-    const observer = new MutationObserver(() => {
-      const root = document.getElementById('root');
-      if (root && root.childElementCount > 0) {
-        mark.rendered = performance.now();
-        observer.disconnect();
-      }
-    });
-    observer.observe(document, { childList: true, subtree: true });
-  })();)JS";
-  WebKitUserScript* marker = webkit_user_script_new(script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), marker);
-  webkit_user_script_unref(marker);
-}
-
 std::string use_private_data_home(const char* prefix) {
   gchar* made = g_dir_make_tmp((std::string(prefix) + "-XXXXXX").c_str(), nullptr);
   const std::string home = made;

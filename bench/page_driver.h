@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "page_call.h"
+#include "render_marker.h"
 #include "xdotool.h"
 
 namespace quorvell::bench {
@@ -40,7 +41,9 @@ double milliseconds_of(F&& body) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// The tests' own: iterating the event loop until an event, real keys and pointer moves.
+// The tests' own: iterating the event loop until an event, real keys and pointer moves, the
+// page's first render.
+using testing::add_render_marker;
 using testing::run_xdotool;
 using testing::spin_until;
 
@@ -55,11 +58,6 @@ void xdotool(std::vector<std::string> arguments);
 // Clicks into the visible part of the editor (without a window manager the
 // window under the pointer gets the keys); false when the page gave no place.
 bool click_into_editor(GtkWindow* window, WebKitWebView* view);
-
-// From the next document on, window.__benchRender.rendered holds the page
-// clock's time (performance.now) of the first render into #root, which only
-// the page's own script makes; null until then. Stamps a time, changes nothing.
-void add_render_marker(WebKitWebView* view);
 
 // Makes a fresh directory for the web view's data and caches (the page's
 // storage included) and points this process and its children at it, never

@@ -2,27 +2,37 @@
 // display: `xvfb-run -a build/bench/shell_bench`.
 //
 //   shell_bench              start-up (starts itself again in "start" mode,
-//                            once to warm up and then `start_runs` times),
-//                            then the bridge round trips in this process
+//                            taking turns with the bare web view
+//                            shell_bench_bare_view, once each to warm up and
+//                            then `start_runs` times each), then the bridge
+//                            round trips in this process
 //   shell_bench startup      only the start-up part
 //   shell_bench round-trips  only the round trips
-//   shell_bench start        one start-up; prints its timestamps on one line
+//   shell_bench start        one start-up; prints its stamps on one line
 //
 // Start-up method. The real program gives its parent no signal from the page,
 // so each start is a fresh process of this binary that runs the same
-// start-up (`quorvell::run`) as build/quorvell, plus an observer. All times
-// are CLOCK_MONOTONIC, which the parent and the child share, so the parent's
-// "just before the spawn" and the child's stamps subtract directly:
+// start-up (`quorvell::run`) as build/quorvell, plus an observer. The bare
+// web view (bare_view.cpp: the same libraries, window size, acceleration
+// policy and sandbox setting, one small page from a custom scheme) stamps
+// itself the same way; the figure is the ratio of the two, since absolute
+// times on a shared machine vary by 2x from hour to hour. All times are
+// CLOCK_MONOTONIC, which the parent and the child share, so the parent's
+// "just before the spawn" and the child's stamps subtract directly
+// (start_stamps.h):
 //   - main(): the child's first statement. The kernel's start time of the
 //     process (/proc/self/stat, 10 ms ticks) is reported too, for the part
 //     before main.
-//   - window created, load committed: the observer and "load-changed".
-//   - page script ran: a user script added by the child at document start
+//   - display opened, first web process launched: emission hooks on GDK's
+//     and WebKit's signals; window created, mapped, load committed: the
+//     observer and the window's and the view's signals.
+//   - index.html received, document parsed, DOMContentLoaded (after the
+//     deferred module script has run): Navigation Timing. Page rendered: a user script added at document start
 //     watches the DOM with a MutationObserver and stamps performance.now()
-//     when #root first gets a child, which only the page's own module script
-//     (React's first commit) does. DOMContentLoaded's start, which comes only
-//     after the deferred module script has run, is read from Navigation
-//     Timing as a second marker.
+//     when #root first gets a child (React's first commit in the program);
+//     painted: the second animation frame after that.
+//   - The first evaluate_notebook call reaching the shell: an emission hook
+//     on the view's user messages.
 //   - Page times are turned into the child's monotonic clock through
 //     performance.timeOrigin (wall time) and the child's wall-minus-monotonic
 //     offset; a poll from the child checks that the converted page clock lies
@@ -72,8 +82,8 @@ int main(int argc, char** argv) {
   StartResults starts;
   if (startup) {
     std::printf(
-        "start-up: 1 warm-up + %d starts of this binary in \"start\" mode, then %d + %d spawns to the "
-        "window being mapped ...\n",
+        "start-up: 1 warm-up + %d starts of this binary in \"start\" mode, taking turns with as many of the "
+        "bare web view, then %d + %d spawns to the window being mapped ...\n",
         start_runs, start_runs, start_runs);
     std::fflush(stdout);
     starts = measure_starts(data_home);

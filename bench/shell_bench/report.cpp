@@ -11,29 +11,52 @@
 namespace quorvell::bench {
 namespace {
 
-std::vector<double> stage_of(const StartResults& starts, const char* stage) {
+std::vector<double> stage_of(const std::vector<StartSample>& samples, const char* stage) {
   std::vector<double> out;
-  for (const StartSample& s : starts.samples) out.push_back(s.ms.at(stage));
+  for (const StartSample& s : samples) {
+    if (const auto at = s.ms.find(stage); at != s.ms.end()) out.push_back(at->second);
+  }
   return out;
 }
 
+void print_stage_rows(const std::vector<StartSample>& samples, bool program) {
+  struct Stage {
+    const char* key;
+    const char* label;
+    bool program_only;
+  };
+  static constexpr Stage stages[] = {
+      {"main", "  main() entered", false},
+      {"thread", "  run(): context thread asked for", true},
+      {"context_end", "  application context built", true},
+      {"display", "  GTK has opened the display", false},
+      {"web_process", "  first web process launched", false},
+      {"window", "  window and web view created, shown", false},
+      {"mapped", "  window mapped (map-event)", false},
+      {"committed", "  load committed", false},
+      {"document", "  index.html received (responseEnd)", false},
+      {"interactive", "  document parsed (domInteractive)", false},
+      {"dcl", "  DOMContentLoaded (module script has run)", false},
+      {"rendered", "  #root first rendered (MutationObserver)", false},
+      {"evaluation", "  first evaluate_notebook reached the shell", true},
+      {"painted", "  rendered frame drawn (2nd animation frame)", false},
+      {"detected", "  seen by the 4 ms poll", false},
+  };
+  for (const Stage& stage : stages) {
+    if (stage.program_only && !program) continue;
+    print_row(stage.label, figures_of(stage_of(samples, stage.key)), "ms");
+  }
+  std::vector<double> pre;
+  for (const StartSample& s : samples) pre.push_back(s.since_process_start_at_main);
+  print_row("  (kernel process start -> main, 10 ms ticks)", figures_of(pre), "ms");
+}
+
 void print_start_stages(const StartResults& starts) {
-  std::printf("\nstart-up stages, ms after the spawn began (%zu starts, same data directory, after 1 warm-up)\n",
+  std::printf("\nstart-up stages of the program, ms after the spawn began (%zu starts, same data directory, "
+              "after 1 warm-up)\n",
               starts.samples.size());
   print_header();
-  print_row("  main() entered", figures_of(stage_of(starts, "main")), "ms");
-  {
-    std::vector<double> pre;
-    for (const StartSample& s : starts.samples) pre.push_back(s.since_process_start_at_main);
-    print_row("  (kernel process start -> main, 10 ms ticks)", figures_of(pre), "ms");
-  }
-  print_row("  run(): context thread asked for", figures_of(stage_of(starts, "thread")), "ms");
-  print_row("  application context built", figures_of(stage_of(starts, "context_end")), "ms");
-  print_row("  GTK up, window and web view created", figures_of(stage_of(starts, "window")), "ms");
-  print_row("  load committed", figures_of(stage_of(starts, "committed")), "ms");
-  print_row("  DOMContentLoaded (module script has run)", figures_of(stage_of(starts, "dcl")), "ms");
-  print_row("  #root first rendered (MutationObserver)", figures_of(stage_of(starts, "rendered")), "ms");
-  print_row("  seen by the 4 ms poll", figures_of(stage_of(starts, "detected")), "ms");
+  print_stage_rows(starts.samples, true);
   print_row(
       "  window mapped, the real program (X client watch, " + std::to_string(starts.program_mapped_ms.size()) + ")",
       figures_of(starts.program_mapped_ms), "ms");
@@ -49,6 +72,9 @@ void print_start_stages(const StartResults& starts) {
     print_row("  clock check: page now - poll sent (>= 0)", figures_of(before), "ms");
     print_row("  clock check: poll back - page now (>= 0)", figures_of(after), "ms");
   }
+  std::printf("\nthe bare web view, taking turns with the program (%zu starts)\n", starts.bare_samples.size());
+  print_header();
+  print_stage_rows(starts.bare_samples, false);
 }
 
 void print_evaluate_split(const Notebook& n, const RoundTrips::Evaluate& e) {
@@ -92,8 +118,16 @@ void print_report(const StartResults& starts, const RoundTrips& trips, const std
   std::printf("\n");
 
   print_header();
-  print_row("start: spawn -> page script rendered #root (" + std::to_string(starts.samples.size()) + ")",
-            figures_of(stage_of(starts, "rendered")), "ms", "<= 600 ms", 600);
+  const Figures program = figures_of(stage_of(starts.samples, "rendered"));
+  const Figures bare = figures_of(stage_of(starts.bare_samples, "rendered"));
+  print_row("start: spawn -> page rendered #root (" + std::to_string(program.count) + ")", program, "ms");
+  print_row("  the bare web view, the same (" + std::to_string(bare.count) + ", taking turns)", bare, "ms");
+  if (program.count && bare.count) {
+    const double ratio = program.median / bare.median;
+    std::printf("%-54s %9.3f %9s %9s %-3s %-10s %s\n", "  ratio of the medians, program / bare view", ratio, "", "",
+                "x", "<= 1.15", ratio <= 1.15 ? "met" : "MISSED");
+    print_row("  ratio start by start (pairs)", figures_of(starts.rendered_ratios), "x", "<= 1.15", 1.15);
+  }
   print_row("invoke app|version, per call (" + std::to_string(trips.invoke_ms.size()) + " in batches of " +
                 std::to_string(invoke_batch) + ")",
             figures_of(trips.invoke_batch_ms), "ms", "<= 1 ms", 1);
@@ -104,7 +138,7 @@ void print_report(const StartResults& starts, const RoundTrips& trips, const std
               "ms", "<= " + std::to_string(static_cast<int>(goals[i])) + " ms", goals[i]);
   }
 
-  if (!starts.samples.empty() || !starts.program_mapped_ms.empty()) print_start_stages(starts);
+  if (!starts.samples.empty() || !starts.bare_samples.empty()) print_start_stages(starts);
   if (!trips.invoke_ms.empty()) {
     std::printf("\ninvoke app|version: mean of %zu back-to-back calls %.4f ms\n", trips.invoke_ms.size(),
                 trips.invoke_mean_ms);

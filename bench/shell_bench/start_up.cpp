@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "page_driver.h"
-#include "start_child.h"
+#include "shell/application_context.h"
+#include "shell/web_process_sandbox.h"
+#include "start_stamps.h"
 
 namespace quorvell::bench {
 namespace {
@@ -24,15 +26,19 @@ gchar** start_environment(const std::string& data_home) {
   return g_environ_setenv(env, "XDG_CACHE_HOME", data_home.c_str(), TRUE);
 }
 
-std::optional<StartSample> one_start(const std::string& self, const std::string& data_home, std::string& problem) {
+std::optional<StartSample> one_start(const std::vector<std::string>& command, const std::string& data_home,
+                                     std::string& problem) {
   g_auto(GStrv) env = start_environment(data_home);
-  char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>("start"), nullptr};
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
   g_autofree gchar* out = nullptr;
   g_autofree gchar* err = nullptr;
   int status = 0;
   g_autoptr(GError) error = nullptr;
   const gint64 before_spawn = g_get_monotonic_time();
-  const bool spawned = g_spawn_sync(nullptr, argv, env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &status, &error);
+  const bool spawned =
+      g_spawn_sync(nullptr, argv.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, &out, &err, &status, &error);
   std::optional<StartSample> sample;
   if (!spawned) {
     problem = error->message;
@@ -43,21 +49,25 @@ std::optional<StartSample> one_start(const std::string& self, const std::string&
   while (std::getline(lines, line)) {
     if (!line.starts_with(start_line_prefix)) continue;
     std::istringstream words(line.substr(std::string_view(start_line_prefix).size()));
-    std::map<std::string, gint64> values;
+    StartSample s;
     std::string word;
     while (words >> word) {
       const std::size_t eq = word.find('=');
-      if (eq != std::string::npos) values[word.substr(0, eq)] = std::strtoll(word.c_str() + eq + 1, nullptr, 10);
+      if (eq == std::string::npos) continue;
+      const std::string key = word.substr(0, eq);
+      const gint64 value = std::strtoll(word.c_str() + eq + 1, nullptr, 10);
+      // Three durations; every other value is a time on the shared clock.
+      if (key == "since_process_start_at_main") {
+        s.since_process_start_at_main = static_cast<double>(value) / 1000.0;
+      } else if (key == "clock_before_poll") {
+        s.clock_before_poll = static_cast<double>(value) / 1000.0;
+      } else if (key == "clock_after_poll") {
+        s.clock_after_poll = static_cast<double>(value) / 1000.0;
+      } else {
+        s.ms[key] = static_cast<double>(value - before_spawn) / 1000.0;
+      }
     }
-    if (!values.contains("rendered")) break;
-    StartSample s;
-    for (const char* stage : {"main", "thread", "context_end", "window", "committed", "dcl", "rendered", "detected"}) {
-      s.ms[stage] = static_cast<double>(values[stage] - before_spawn) / 1000.0;
-    }
-    s.since_process_start_at_main = static_cast<double>(values["since_process_start_at_main"]) / 1000.0;
-    s.clock_before_poll = static_cast<double>(values["clock_before_poll"]) / 1000.0;
-    s.clock_after_poll = static_cast<double>(values["clock_after_poll"]) / 1000.0;
-    sample = s;
+    if (s.ms.contains("painted")) sample = s;
   }
   if (!sample) {
     problem = "exit status " + std::to_string(status) + "; stdout: " + (out ? out : "") +
@@ -116,21 +126,40 @@ std::optional<double> spawn_to_window_mapped(const std::vector<std::string>& com
 StartResults measure_starts(const std::string& data_home) {
   g_autofree gchar* self_path = g_file_read_link("/proc/self/exe", nullptr);
   const std::string self = self_path ? self_path : "";
+  // The bare view gets the program's window size and sandbox setting.
+  const shell::ApplicationContext context = shell::build_application_context(shell::embedded_assets());
+  const shell::WindowConfig& window = context.windows.front();
+  const std::vector<std::string> program = {self, "start"};
+  const std::vector<std::string> bare = {QUORVELL_BARE_VIEW, std::to_string(static_cast<int>(window.width)),
+                                         std::to_string(static_cast<int>(window.height)),
+                                         shell::web_process_sandbox_failure() ? "0" : "1"};
   StartResults results;
   std::string problem;
-  if (!one_start(self, data_home, problem)) std::printf("warm-up start failed: %s\n", problem.c_str());
+  for (const auto* command : {&program, &bare}) {
+    if (!one_start(*command, data_home, problem)) std::printf("warm-up start failed: %s\n", problem.c_str());
+  }
+  // Taking turns, so that a change in the machine's load hits both alike.
   for (int i = 0; i < start_runs; ++i) {
-    if (auto sample = one_start(self, data_home, problem)) {
-      results.samples.push_back(*sample);
+    const std::optional<StartSample> ours = one_start(program, data_home, problem);
+    if (ours) {
+      results.samples.push_back(*ours);
     } else {
       std::printf("start %d failed: %s\n", i + 1, problem.c_str());
     }
+    const std::optional<StartSample> yardstick = one_start(bare, data_home, problem);
+    if (yardstick) {
+      results.bare_samples.push_back(*yardstick);
+    } else {
+      std::printf("bare view start %d failed: %s\n", i + 1, problem.c_str());
+    }
+    if (ours && yardstick && ours->ms.contains("rendered") && yardstick->ms.contains("rendered")) {
+      results.rendered_ratios.push_back(ours->ms.at("rendered") / yardstick->ms.at("rendered"));
+    }
   }
   if (gtk_init_check(nullptr, nullptr)) {
-    // Taking turns, so that a change in the machine's load hits both alike.
     for (int i = 0; i < start_runs; ++i) {
       if (auto ms = spawn_to_window_mapped({QUORVELL_PROGRAM}, data_home)) results.program_mapped_ms.push_back(*ms);
-      if (auto ms = spawn_to_window_mapped({self, "start"}, data_home)) results.child_mapped_ms.push_back(*ms);
+      if (auto ms = spawn_to_window_mapped(program, data_home)) results.child_mapped_ms.push_back(*ms);
     }
   }
   return results;

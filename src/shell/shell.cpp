@@ -22,6 +22,7 @@
 #include "shell/services/image_service.h"
 #include "shell/services/menu_service.h"
 #include "shell/web_process_sandbox.h"
+#include "shell/window_background.h"
 
 namespace quorvell::shell {
 
@@ -87,6 +88,8 @@ struct RunningShell final : ShellRuntime {
   FileScope files;
   GtkBox* box = nullptr;  // the window's, as long as the window is
   int exit_code = 0;
+  // What the window shows where the page has not painted yet.
+  GdkRGBA surface{};
   // Whether the page finished a load since the shell last reloaded it after
   // its process ended: a page whose process dies while it loads is not
   // reloaded again and again.
@@ -341,6 +344,10 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const 
     if (std::string script = service->page_script(); !script.empty()) add_page_script(content, script);
   }
   add_page_script(content, style_nonce_script(style_nonce));
+  const std::string scheme_file = cache_dir + "/page-scheme";
+  shell.surface = page_surface_colour(read_page_scheme(scheme_file));
+  keep_page_scheme(content, scheme_file);
+  add_page_script(content, std::string(page_scheme_script()));
   const std::string policy = content_security_policy(style_nonce);
 
   Owned<WebKitWebView, g_object_unref> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(
@@ -403,6 +410,7 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
     shell.main_window = create_window(config);
     GtkWindow* window = shell.main_window.get();
     set_window_icon(window, shell.context.default_window_icon_rgba);
+    paint_before_page(window, shell.view.get(), shell.surface);
     GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     shell.box = GTK_BOX(layout);
     gtk_box_pack_end(GTK_BOX(layout), GTK_WIDGET(shell.view.get()), TRUE, TRUE, 0);

@@ -81,16 +81,16 @@ void type_location(const RunningApp& app, GtkWindow* chooser, const std::string&
   })) << gtk_entry_get_text(entry);
 }
 
-void with_running_app(const std::function<void(RunningApp&)>& body,
-                      const std::function<void(shell::ApplicationContext&)>& adjust) {
+namespace {
+
+// `body` runs as the window is created, with the page's start-up update
+// check switched off; the window closes once it is done.
+void run_app(const std::function<void(RunningApp&)>& body,
+             const std::function<void(shell::ApplicationContext&)>& adjust) {
   shell::ShellObserver observer{[&](GtkWindow* window, WebKitWebView* view) {
     switch_off_startup_update_check(view);
     RunningApp app(window, view);
-    if (app.wait_for_page()) {
-      body(app);
-    } else {
-      ADD_FAILURE() << "the page did not load";
-    }
+    body(app);
     // Closed from inside the event loop that is about to start.
     g_idle_add(
         [](gpointer target) {
@@ -110,6 +110,23 @@ void with_running_app(const std::function<void(RunningApp&)>& body,
   }
   run(steps);
 }
+
+}  // namespace
+
+void with_running_app(const std::function<void(RunningApp&)>& body,
+                      const std::function<void(shell::ApplicationContext&)>& adjust) {
+  run_app(
+      [&](RunningApp& app) {
+        if (app.wait_for_page()) {
+          body(app);
+        } else {
+          ADD_FAILURE() << "the page did not load";
+        }
+      },
+      adjust);
+}
+
+void with_starting_app(const std::function<void(RunningApp&)>& body) { run_app(body, nullptr); }
 
 int run_desktop_tests(int argc, char** argv, const char* name) {
   const std::string pattern = std::string("quorvell-") + name + "-XXXXXX";

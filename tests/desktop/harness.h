@@ -76,6 +76,10 @@ void type_location(const RunningApp& app, GtkWindow* chooser, const std::string&
 void with_running_app(const std::function<void(RunningApp&)>& body,
                       const std::function<void(shell::ApplicationContext&)>& adjust = nullptr);
 
+// The same from the moment the window and its web view exist, shown but
+// before the event loop has run: the page has not loaded yet.
+void with_starting_app(const std::function<void(RunningApp&)>& body);
+
 // A test program's main: a fresh directory becomes the home and holds the
 // page data of its runs, then every test runs and the process ends with
 // their result.
