@@ -7,6 +7,7 @@
 #include <locale.h>
 #include <string>
 
+#include "notebook/byte_scan.h"
 #include "notebook/unicode.h"
 
 namespace notebook::json {
@@ -25,24 +26,12 @@ bool is_plain(char c) {
   return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
 }
 
-// Whether all eight bytes of `word` are plain: the usual tests for a zero
-// byte and a byte below a bound, on all bytes at once.
-bool all_plain(std::uint64_t word) {
-  constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
-  const auto has_below = [](std::uint64_t x, std::uint64_t bound) { return (x - ones * bound) & ~x & high; };
-  return ((word & high) | has_below(word, 0x20) | has_below(word ^ (ones * '"'), 1) |
-          has_below(word ^ (ones * '\\'), 1)) == 0;
-}
-
 // The end of the plain run at `position`: eight bytes at a time, since the
 // document argument is one long string.
 std::size_t skip_plain(std::string_view text, std::size_t position) {
-  while (position + 8 <= text.size()) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + position, sizeof word);
-    if (!all_plain(word)) break;
-    position += 8;
-  }
+  position = byte_scan::skip_blocks(text, position, [](std::uint64_t word) {
+    return byte_scan::any_escaped(word) || byte_scan::any_non_ascii(word);
+  });
   while (position < text.size() && is_plain(text[position])) ++position;
   return position;
 }
