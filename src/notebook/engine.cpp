@@ -167,7 +167,7 @@ class Evaluation {
       return false;
     }
 
-    const EvaluationResult value = evaluator_.evaluate_expr(statement_.expression);
+    const EvaluationResult value = evaluator_.evaluate_expr(statement_.expression, operands_);
     if (!value) {
       if (should_suppress_eval_error(value.error(), code, being_typed)) {
         line.kind = LineKind::Expression;
@@ -200,9 +200,11 @@ class Evaluation {
   }
 
   const NotebookResultFormat& format_;
-  // Each line's tokens and statement, in buffers kept from line to line.
+  // Each line's tokens, statement and operand stack, in buffers kept from
+  // line to line.
   parser::TokenList tokens_;
   Statement statement_;
+  std::vector<EvaluationValue> operands_;
   evaluator::VariableMap variables_;
   RunningContext context_;
   const evaluator::ExpressionEvaluator evaluator_{variables_, &context_};

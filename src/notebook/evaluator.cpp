@@ -248,8 +248,14 @@ EvaluationResult ExpressionEvaluator::evaluate_leaf(const ExpressionNode& node) 
 }
 
 EvaluationResult ExpressionEvaluator::evaluate_expr(const Expression& expression) const {
-  // The postfix order is the evaluation order: operands first, left before right.
   std::vector<EvaluationValue> operands;
+  return evaluate_expr(expression, operands);
+}
+
+EvaluationResult ExpressionEvaluator::evaluate_expr(const Expression& expression,
+                                                    std::vector<EvaluationValue>& operands) const {
+  // The postfix order is the evaluation order: operands first, left before right.
+  operands.clear();
   operands.reserve(expression.postfix.size());
   for (const ExpressionNode& node : expression.postfix) {
     const std::size_t count = operand_count(node);
