@@ -10,10 +10,9 @@
 #include <string>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "lib/command.h"
 #include "lib/memory.h"
+#include "notebook/json_reader.h"
 #include "notebook_generator.h"
 
 namespace {
@@ -84,7 +83,7 @@ void parse_arguments_json(benchmark::State& state) {
   const std::string& arguments =
       arguments_for(static_cast<std::size_t>(state.range(0)), static_cast<std::size_t>(state.range(1)));
   for (auto _ : state) {
-    auto parsed = nlohmann::json::parse(arguments);
+    auto parsed = notebook::json::Document::parse(arguments);
     benchmark::DoNotOptimize(parsed);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * arguments.size()));

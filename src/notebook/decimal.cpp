@@ -391,8 +391,14 @@ Decimal Decimal::abs() const {
 
 Decimal Decimal::normalized() const {
   if (is_zero()) return Decimal();
-  Wide value = Wide::from(coefficient());
   unsigned s = scale_;
+  if (hi_ == 0) {
+    // Most values shown fit in 64 bits, where no wide division is needed.
+    std::uint64_t value = lo_;
+    for (; s > 0 && value % 10 == 0; --s) value /= 10;
+    return *from_parts(negative_, value, s);
+  }
+  Wide value = Wide::from(coefficient());
   while (s > 0) {
     Wide shorter = value;
     if (shorter.divide_by_power_of_ten(1) != 0) break;
@@ -412,10 +418,16 @@ std::string Decimal::to_string() const {
       value /= 10;
     }
   };
-  // The low 18 digits, then the rest (below 2^96 / 10^18 < 2^64), in 64-bit arithmetic.
-  Wide value = Wide::from(coefficient());
-  const std::uint64_t low = value.divide_by_power_of_ten(18);
-  const auto high = static_cast<std::uint64_t>(value.low());
+  // The low 18 digits, then the rest (below 2^96 / 10^18 < 2^64), in 64-bit
+  // arithmetic; most values shown have no rest.
+  constexpr std::uint64_t low_limit = 1'000'000'000'000'000'000;
+  std::uint64_t low = lo_;
+  std::uint64_t high = 0;
+  if (hi_ != 0 || lo_ >= low_limit) {
+    Wide value = Wide::from(coefficient());
+    low = value.divide_by_power_of_ten(18);
+    high = static_cast<std::uint64_t>(value.low());
+  }
   if (high != 0) {
     put(low, 18);
     put(high, 1);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "notebook/byte_scan.h"
+
 namespace notebook::dto {
 
 namespace {
@@ -15,7 +17,7 @@ void write_string(std::string_view text, std::string& out) {
   static constexpr char hex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t plain_from = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  for (std::size_t i = byte_scan::skip_blocks(text, 0, byte_scan::any_escaped); i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(text, plain_from, i - plain_from);
@@ -54,7 +56,7 @@ void write_string(std::string_view text, std::string& out) {
 void write_integer(std::uint64_t value, std::string& out) {
   char digits[20];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out.append(digits, end);
+  out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
 void write_optional_string(const std::optional<std::string>& text, std::string& out) {

@@ -157,17 +157,17 @@ class Evaluation {
       return false;
     }
 
-    std::expected<Statement, ParseError> statement = parser::ExpressionParser::parse(code);
-    if (!statement) {
-      if (being_typed && is_unfinished(statement.error())) {
+    if (const std::expected<void, ParseError> parsed = parser::ExpressionParser::parse(code, tokens_, statement_);
+        !parsed) {
+      if (being_typed && is_unfinished(parsed.error())) {
         line.kind = LineKind::Expression;
       } else {
-        fail(line, statement.error().fmt());
+        fail(line, parsed.error().fmt());
       }
       return false;
     }
 
-    const EvaluationResult value = evaluator_.evaluate_expr(statement->expression);
+    const EvaluationResult value = evaluator_.evaluate_expr(statement_.expression, operands_);
     if (!value) {
       if (should_suppress_eval_error(value.error(), code, being_typed)) {
         line.kind = LineKind::Expression;
@@ -184,14 +184,13 @@ class Evaluation {
 
     line.result_text = std::move(*text);
     context_.record(*value);
-    if (statement->kind != Statement::Kind::Assignment) {
+    if (statement_.kind != Statement::Kind::Assignment) {
       line.kind = LineKind::Expression;
       return false;
     }
     line.kind = LineKind::Assignment;
-    const bool new_name = variables_.insert_or_assign(statement->name, *value);
-    line.assigned_name = std::move(statement->name);
-    return new_name;
+    line.assigned_name = statement_.name;
+    return variables_.insert_or_assign(statement_.name, *value);
   }
 
  private:
@@ -201,6 +200,11 @@ class Evaluation {
   }
 
   const NotebookResultFormat& format_;
+  // Each line's tokens, statement and operand stack, in buffers kept from
+  // line to line.
+  parser::TokenList tokens_;
+  Statement statement_;
+  std::vector<EvaluationValue> operands_;
   evaluator::VariableMap variables_;
   RunningContext context_;
   const evaluator::ExpressionEvaluator evaluator_{variables_, &context_};

@@ -219,9 +219,8 @@ EvaluationResult apply_unary(const ExpressionNode& node, const EvaluationValue& 
   if (node.kind == NodeKind::Negate) return operand.with_decimal(operand.decimal().negated());
   if (node.kind == NodeKind::Percent) return percentage(hundredth(operand.decimal()));
   // A conversion, whose target word is the node's own text.
-  const std::optional<Unit> target = Unit::parse_unit_str(node.text);
-  if (!target) return std::unexpected(EvaluationError::invalid(node.text));
-  return convert(operand, *target);
+  if (!node.unit) return std::unexpected(EvaluationError::invalid(node.text));
+  return convert(operand, *node.unit);
 }
 
 EvaluationResult apply_binary(BinaryOp op, const EvaluationValue& left, const EvaluationValue& right) {
@@ -244,14 +243,19 @@ EvaluationResult ExpressionEvaluator::lookup(std::string_view name) const {
 EvaluationResult ExpressionEvaluator::evaluate_leaf(const ExpressionNode& node) const {
   if (node.kind == NodeKind::Number) return EvaluationValue::number(node.value);
   if (node.kind == NodeKind::Variable) return lookup(node.text);
-  const std::optional<Unit> unit = Unit::parse_unit_str(node.text);
-  if (!unit) return std::unexpected(EvaluationError::invalid(node.text));
-  return EvaluationValue::quantity(node.value, *unit);
+  if (!node.unit) return std::unexpected(EvaluationError::invalid(node.text));
+  return EvaluationValue::quantity(node.value, *node.unit);
 }
 
 EvaluationResult ExpressionEvaluator::evaluate_expr(const Expression& expression) const {
-  // The postfix order is the evaluation order: operands first, left before right.
   std::vector<EvaluationValue> operands;
+  return evaluate_expr(expression, operands);
+}
+
+EvaluationResult ExpressionEvaluator::evaluate_expr(const Expression& expression,
+                                                    std::vector<EvaluationValue>& operands) const {
+  // The postfix order is the evaluation order: operands first, left before right.
+  operands.clear();
   operands.reserve(expression.postfix.size());
   for (const ExpressionNode& node : expression.postfix) {
     const std::size_t count = operand_count(node);

@@ -40,6 +40,8 @@ class ExpressionEvaluator {
   // operand before the right one. The expression is as the parser builds it.
   // Changes nothing: one evaluator may serve several calls at once.
   EvaluationResult evaluate_expr(const Expression& expression) const;
+  // The same with `operands` as the stack of values, whose memory it reuses.
+  EvaluationResult evaluate_expr(const Expression& expression, std::vector<EvaluationValue>& operands) const;
 
  private:
   // A context value, else a variable, else a constant, else an unknown name.

@@ -131,6 +131,12 @@ char32_t Tokenizer::peek(std::size_t& length) const { return unicode::decode(tex
 
 std::expected<TokenList, ParseError> Tokenizer::tokenize() {
   TokenList tokens;
+  if (std::expected<void, ParseError> read = tokenize(tokens); !read) return std::unexpected(std::move(read.error()));
+  return tokens;
+}
+
+std::expected<void, ParseError> Tokenizer::tokenize(TokenList& tokens) {
+  tokens.clear();
   tokens.reserve(text_.size() / 2 + 2);  // one allocation for typical lines
   for (;;) {
     std::size_t length = 0;
@@ -159,7 +165,7 @@ std::expected<TokenList, ParseError> Tokenizer::tokenize() {
     }
   }
   tokens.push_back({Token::Kind::EndOfInput, {}, {}});
-  return tokens;
+  return {};
 }
 
 std::expected<Token, ParseError> Tokenizer::tokenize_number() {
@@ -216,23 +222,28 @@ std::expected<Token, ParseError> Tokenizer::tokenize_currency(char32_t sign, std
 }
 
 std::expected<Statement, ParseError> ExpressionParser::parse(std::string_view text) {
-  std::expected<TokenList, ParseError> tokens = Tokenizer(text).tokenize();
-  if (!tokens) return std::unexpected(std::move(tokens.error()));
-  ExpressionParser parser(std::move(*tokens));
-  parser.out_.postfix.reserve(parser.tokens_.size());  // never more nodes than tokens
-
+  TokenList tokens;
   Statement statement;
-  if (parser.current().kind == Token::Kind::Identifier && parser.tokens_[1].kind == Token::Kind::Equals) {
+  if (Parsed parsed = parse(text, tokens, statement); !parsed) return std::unexpected(std::move(parsed.error()));
+  return statement;
+}
+
+std::expected<void, ParseError> ExpressionParser::parse(std::string_view text, TokenList& tokens, Statement& statement) {
+  if (Parsed read = Tokenizer(text).tokenize(tokens); !read) return read;
+  statement.kind = Statement::Kind::Expression;
+  statement.name.clear();
+  statement.expression.postfix.clear();
+  statement.expression.postfix.reserve(tokens.size());  // never more nodes than tokens
+  ExpressionParser parser(tokens, statement.expression);
+
+  if (parser.current().kind == Token::Kind::Identifier && tokens[1].kind == Token::Kind::Equals) {
     statement.kind = Statement::Kind::Assignment;
     statement.name = parser.advance().text;
     parser.advance();
   }
-  if (Parsed parsed = parser.parse_expression(); !parsed) return std::unexpected(std::move(parsed.error()));
-  if (parser.current().kind != Token::Kind::EndOfInput) {
-    return std::unexpected(unexpected(parser.current()));
-  }
-  statement.expression = std::move(parser.out_);
-  return statement;
+  if (Parsed parsed = parser.parse_expression(); !parsed) return parsed;
+  if (parser.current().kind != Token::Kind::EndOfInput) return std::unexpected(unexpected(parser.current()));
+  return {};
 }
 
 ExpressionParser::Parsed ExpressionParser::parse_expression() {
@@ -330,8 +341,8 @@ bool ExpressionParser::at_identifier(std::string_view word) const {
   return current().kind == Token::Kind::Identifier && current().text == word;
 }
 
-Token& ExpressionParser::advance() {
-  Token& token = tokens_[position_];
+const Token& ExpressionParser::advance() {
+  const Token& token = tokens_[position_];
   if (position_ + 1 < tokens_.size()) ++position_;
   return token;
 }
@@ -349,11 +360,14 @@ ExpressionParser::Parsed ExpressionParser::enter_nesting() {
 }
 
 void ExpressionParser::emit(NodeKind kind, std::string_view text, Decimal value) {
-  out_.postfix.push_back({kind, BinaryOp::Add, value, std::string(text)});
+  const std::optional<types::Unit> unit =
+      kind == NodeKind::Quantity ? types::Unit::parse_unit_str(text) : std::nullopt;
+  out_.postfix.push_back({kind, BinaryOp::Add, value, std::string(text), unit});
 }
 
 void ExpressionParser::emit_binary(BinaryOp op, std::string_view text) {
-  out_.postfix.push_back({NodeKind::Binary, op, {}, std::string(text)});
+  const std::optional<types::Unit> unit = op == BinaryOp::Convert ? types::Unit::parse_unit_str(text) : std::nullopt;
+  out_.postfix.push_back({NodeKind::Binary, op, {}, std::string(text), unit});
 }
 
 }  // namespace notebook::parser

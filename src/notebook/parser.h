@@ -56,6 +56,8 @@ class Tokenizer {
   // The whole text, ending with exactly one EndOfInput, or the first error.
   // The tokens refer to the text, which must outlive them.
   std::expected<TokenList, ParseError> tokenize();
+  // The same into `tokens`, whose content it replaces and whose memory it reuses.
+  std::expected<void, ParseError> tokenize(TokenList& tokens);
 
  private:
   // A number at the pending character, with its optional unit suffix.
@@ -73,11 +75,15 @@ class ExpressionParser {
  public:
   // The statement of one line's code, or the first error met.
   static std::expected<Statement, ParseError> parse(std::string_view text);
+  // The same into `statement`, with `tokens` for the tokens: both keep their
+  // memory from line to line, so that a pass over many lines allocates for
+  // the first ones only. On an error `statement` is left unspecified.
+  static std::expected<void, ParseError> parse(std::string_view text, TokenList& tokens, Statement& statement);
 
  private:
   using Parsed = std::expected<void, ParseError>;
 
-  explicit ExpressionParser(TokenList tokens) : tokens_(std::move(tokens)) {}
+  ExpressionParser(const TokenList& tokens, Expression& out) : tokens_(tokens), out_(out) {}
 
   // Each appends the nodes of what it read to `out_`, in postfix order.
   Parsed parse_expression();
@@ -88,16 +94,16 @@ class ExpressionParser {
 
   const Token& current() const { return tokens_[position_]; }
   bool at_identifier(std::string_view word) const;
-  Token& advance();
+  const Token& advance();
   bool match_token(Token::Kind kind);
   Parsed enter_nesting();
   void emit(types::NodeKind kind, std::string_view text = {}, Decimal value = {});
   void emit_binary(types::BinaryOp op, std::string_view text = {});
 
-  TokenList tokens_;
+  const TokenList& tokens_;
   std::size_t position_ = 0;
   unsigned depth_ = 0;
-  Expression out_;
+  Expression& out_;
 };
 
 }  // namespace notebook::parser

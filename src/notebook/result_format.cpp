@@ -2,16 +2,13 @@
 
 #include <array>
 #include <charconv>
-#include <limits>
 #include <utility>
-
-#include <nlohmann/json.hpp>
+#include <vector>
 
 namespace notebook::result_format {
 
 namespace {
 
-using nlohmann::json;
 using types::CurrencyUnit;
 using types::NotebookDecimalSeparator;
 using types::NotebookRoundingMode;
@@ -47,7 +44,7 @@ const Decimal& hundred() {
   return value;
 }
 
-std::string invalid_type(const json& value, std::string_view expected) {
+std::string invalid_type(const json::Value& value, std::string_view expected) {
   return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
 }
 
@@ -88,7 +85,7 @@ std::string describe_float(double value) {
   return text;
 }
 
-std::string describe_string(const std::string& value) {
+std::string describe_string(std::string_view value) {
   static constexpr char hex[] = "0123456789abcdef";
   std::string text = "string \"";
   for (const char ch : value) {
@@ -156,14 +153,15 @@ std::expected<Enum, std::string> from_name(std::string_view name, const NameTabl
 
 // A name as a string, or as the one key of an object whose value is null.
 template <typename Enum, std::size_t Count>
-std::expected<Enum, std::string> enumeration_from_json(const json& value, const NameTable<Enum, Count>& names) {
-  if (value.is_string()) return from_name(value.get_ref<const std::string&>(), names);
-  if (!value.is_object()) return std::unexpected(invalid_type(value, "string or map"));
-  if (value.size() != 1) return std::unexpected(std::string("invalid value: map, expected map with a single key"));
-  const auto entry = value.begin();
-  const std::expected<Enum, std::string> member = from_name(entry.key(), names);
+std::expected<Enum, std::string> enumeration_from_json(const json::Value& value, const NameTable<Enum, Count>& names) {
+  if (value.kind() == json::Kind::String) return from_name(value.text(), names);
+  if (value.kind() != json::Kind::Object) return std::unexpected(invalid_type(value, "string or map"));
+  const std::vector<json::Member> entries = value.members();
+  if (entries.size() != 1) return std::unexpected(std::string("invalid value: map, expected map with a single key"));
+  const json::Member& entry = entries.front();
+  const std::expected<Enum, std::string> member = from_name(entry.key, names);
   if (!member) return member;
-  if (!entry.value().is_null()) return std::unexpected(invalid_type(entry.value(), "unit"));
+  if (!entry.value.is_null()) return std::unexpected(invalid_type(entry.value, "unit"));
   return member;
 }
 
@@ -178,7 +176,7 @@ std::optional<Field> result_format_field_from_name(std::string_view key) {
 }
 
 template <typename Enum, std::size_t Count>
-std::string set_enumeration(const json& value, const NameTable<Enum, Count>& names, Enum& field) {
+std::string set_enumeration(const json::Value& value, const NameTable<Enum, Count>& names, Enum& field) {
   const std::expected<Enum, std::string> member = enumeration_from_json(value, names);
   if (!member) return member.error();
   field = *member;
@@ -186,7 +184,7 @@ std::string set_enumeration(const json& value, const NameTable<Enum, Count>& nam
 }
 
 // Sets one field; an empty text on success, else the error.
-std::string read_field(Field field, const json& value, NotebookResultFormat& format) {
+std::string read_field(Field field, const json::Value& value, NotebookResultFormat& format) {
   switch (field) {
     case Field::MaximumFractionDigits: {
       const std::expected<std::uint32_t, std::string> digits = u32_from_json(value);
@@ -254,28 +252,32 @@ std::optional<std::string> format_value(const EvaluationValue& value, const Note
   return text.append(symbol);
 }
 
-std::expected<NotebookResultFormat, std::string> result_format_from_json(const json& value) {
+std::expected<NotebookResultFormat, std::string> result_format_from_json(const json::Value& value) {
   NotebookResultFormat format;
-  if (value.is_object()) {
-    // The object's keys come in ascending byte order, so the first bad value
-    // is the one under the first of them.
-    for (const auto& entry : value.items()) {
-      const std::optional<Field> field = result_format_field_from_name(entry.key());
+  if (value.kind() == json::Kind::Object) {
+    // The members come in ascending byte order of their keys, so the first
+    // bad value is the one under the first of them.
+    for (const json::Member& member : value.members()) {
+      const std::optional<Field> field = result_format_field_from_name(member.key);
       if (!field) continue;
-      if (std::string error = read_field(*field, entry.value(), format); !error.empty()) {
+      if (std::string error = read_field(*field, member.value, format); !error.empty()) {
         return std::unexpected(error);
       }
     }
     return format;
   }
-  if (value.is_array()) {
-    for (std::size_t i = 0; i < value.size() && i < field_order.size(); ++i) {
-      if (std::string error = read_field(field_order[i], value[i], format); !error.empty()) {
-        return std::unexpected(error);
+  if (value.kind() == json::Kind::Array) {
+    std::size_t count = 0;
+    for (const json::Value element : value.elements()) {
+      if (count < field_order.size()) {
+        if (std::string error = read_field(field_order[count], element, format); !error.empty()) {
+          return std::unexpected(error);
+        }
       }
+      ++count;
     }
-    if (value.size() > field_order.size()) {
-      return std::unexpected("invalid length " + std::to_string(value.size()) + ", expected fewer elements in array");
+    if (count > field_order.size()) {
+      return std::unexpected("invalid length " + std::to_string(count) + ", expected fewer elements in array");
     }
     return format;
   }
@@ -283,48 +285,44 @@ std::expected<NotebookResultFormat, std::string> result_format_from_json(const j
 }
 
 std::expected<std::optional<NotebookResultFormat>, std::string> optional_result_format_from_arg(
-    const json& arguments) {
-  if (!arguments.is_object()) return std::nullopt;
-  const auto entry = arguments.find("resultFormat");
-  if (entry == arguments.end() || entry->is_null()) return std::nullopt;
+    const json::Value& arguments) {
+  if (arguments.kind() != json::Kind::Object) return std::nullopt;
+  const std::optional<json::Value> entry = arguments.find("resultFormat");
+  if (!entry || entry->is_null()) return std::nullopt;
   const std::expected<NotebookResultFormat, std::string> format = result_format_from_json(*entry);
   if (!format) return std::unexpected(format.error());
   return *format;
 }
 
-std::expected<std::uint32_t, std::string> u32_from_json(const json& value) {
-  const auto out_of_range = [&] { return "invalid value: " + describe_json_value(value) + ", expected u32"; };
-  if (value.is_number_unsigned()) {
-    const auto number = value.get<std::uint64_t>();
-    if (number > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(out_of_range());
-    return static_cast<std::uint32_t>(number);
+std::expected<std::uint32_t, std::string> u32_from_json(const json::Value& value) {
+  if (value.kind() != json::Kind::Integer) return std::unexpected(invalid_type(value, "u32"));
+  const std::string_view digits = value.text();
+  // "-0" is the integer zero written with a sign.
+  if (digits == "-0") return 0u;
+  std::uint32_t number = 0;
+  // A sign or too many digits for 32 bits leave the range.
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc{}) {
+    return std::unexpected("invalid value: " + describe_json_value(value) + ", expected u32");
   }
-  if (!value.is_number_integer()) return std::unexpected(invalid_type(value, "u32"));
-  // A signed integer is negative, except "-0": the integer zero written with a sign.
-  if (value.get<std::int64_t>() != 0) return std::unexpected(out_of_range());
-  return 0u;
+  return number;
 }
 
-std::string describe_json_value(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null:
+std::string describe_json_value(const json::Value& value) {
+  switch (value.kind()) {
+    case json::Kind::Null:
       return "null";
-    case json::value_t::boolean:
-      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case json::value_t::number_integer:
-      return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case json::value_t::number_unsigned:
-      return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case json::value_t::number_float:
-      return "floating point `" + describe_float(value.get<double>()) + "`";
-    case json::value_t::string:
-      return describe_string(value.get_ref<const std::string&>());
-    case json::value_t::array:
+    case json::Kind::Boolean:
+      return "boolean `" + std::string(value.text()) + "`";
+    case json::Kind::Integer:
+      // Digits as written, but for the sign of "-0", which is the integer zero.
+      return "integer `" + std::string(value.text() == "-0" ? "0" : value.text()) + "`";
+    case json::Kind::Float:
+      return "floating point `" + describe_float(value.float_value()) + "`";
+    case json::Kind::String:
+      return describe_string(value.text());
+    case json::Kind::Array:
       return "sequence";
-    case json::value_t::object:
-      return "map";
-    case json::value_t::binary:
-    case json::value_t::discarded:
+    case json::Kind::Object:
       break;
   }
   return "map";

@@ -155,6 +155,7 @@ struct ExpressionNode {
   Decimal value;                // Number and Quantity, exactly as read
   std::string text;             // the unit text as typed (Quantity), the name (Variable, FunctionCall)
                                 // or the target word (Binary Convert)
+  std::optional<Unit> unit;     // Quantity and Convert: the unit that `text` names, read once by the parser
 };
 
 // An expression tree kept flat in postfix order: each node follows its

@@ -57,6 +57,8 @@ constexpr char32_t decode(std::string_view text, std::size_t position, std::size
   return decode_multibyte(text, position, length);
 }
 
+// Writes the UTF-8 form of `c` (at most 4 bytes) to `out`; gives its length.
+std::size_t encode_utf8(char32_t c, char* out);
 void append_utf8(std::string& out, char32_t c);
 
 // The Unicode White_Space property.

@@ -89,8 +89,6 @@ TEST(EvaluateNotebookCommand, RejectionTexts) {
       {R"({"document":"","activeLineIndex":1.0})", kActive + "invalid type: floating point `1.0`, expected u32"},
       {R"({"document":"","activeLineIndex":1.5})", kActive + "invalid type: floating point `1.5`, expected u32"},
       {R"({"document":"","activeLineIndex":1e2})", kActive + "invalid type: floating point `100.0`, expected u32"},
-      {R"({"document":"","activeLineIndex":18446744073709551616})",
-       kActive + "invalid type: floating point `18446744073709552000.0`, expected u32"},
       {R"({"document":"","activeLineIndex":"3"})", kActive + "invalid type: string \"3\", expected u32"},
       {R"({"document":"","activeLineIndex":true})", kActive + "invalid type: boolean `true`, expected u32"},
       {R"({"document":"","activeLineIndex":[1]})", kActive + "invalid type: sequence, expected u32"},
@@ -124,6 +122,49 @@ TEST(EvaluateNotebookCommand, RejectionTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.arguments));
     EXPECT_EQ(outcome(evaluate_notebook_command(c.arguments)), "rejected: " + c.rejection);
+  }
+}
+
+// Every place in the arguments where an integer can stand, with integers
+// just past each bound that a reader of numbers has: an integer is described
+// by its own digits, and where a u32 is expected one outside 0..4294967295
+// is an invalid value.
+TEST(EvaluateNotebookCommand, IntegersOfAnyLengthStayIntegers) {
+  struct Place {
+    std::string_view before;
+    std::string_view after;
+    const std::string& prefix;
+    std::string_view expected;
+  };
+  const Place places[] = {
+      {R"({"document":)", "}", kDocument, "a string"},
+      {R"({"document":"","activeLineIndex":)", "}", kActive, "u32"},
+      {R"({"document":"","resultFormat":)", "}", kFormat, "struct NotebookResultFormat"},
+      {R"({"document":"","resultFormat":{"maximumFractionDigits":)", "}}", kFormat, "u32"},
+      {R"({"document":"","resultFormat":[)", "]}", kFormat, "u32"},
+      {R"({"document":"","resultFormat":{"roundingMode":)", "}}", kFormat, "string or map"},
+      {R"({"document":"","resultFormat":[2,"up",)", "]}", kFormat, "string or map"},
+      {R"({"document":"","resultFormat":{"decimalSeparator":)", "}}", kFormat, "string or map"},
+      {R"({"document":"","resultFormat":{"thousandSeparator":{"comma":)", "}}}", kFormat, "unit"},
+  };
+  const std::string integers[] = {
+      // Past the u32 range,
+      "-1", "4294967296",
+      // past the 64-bit integers,
+      "-9223372036854775809", "18446744073709551616", "-99999999999999999999", "99999999999999999999",
+      // and past the doubles.
+      "-1" + std::string(309, '0'), "1" + std::string(309, '0'),
+  };
+  for (const Place& place : places) {
+    for (const std::string& integer : integers) {
+      const std::string arguments = std::string(place.before) + integer + std::string(place.after);
+      SCOPED_TRACE(arguments);
+      const std::string form = place.expected == "u32" ? "invalid value: " : "invalid type: ";
+      const std::string rejection =
+          place.prefix + form + "integer `" + integer + "`, expected " + std::string(place.expected);
+      EXPECT_EQ(outcome(evaluate_notebook_command(arguments)), "rejected: " + rejection);
+      EXPECT_EQ(outcome(evaluate_notebook_transport(arguments)), "rejected: " + rejection);
+    }
   }
 }
 

@@ -429,6 +429,15 @@ TEST(CommentSplit, SplitSource) {
       {"5\u00A0//x", "5\u00A0", "//x"},
       {"5\u3000//x", "5\u3000", "//x"},
       {"5é//x", "5é//x", std::nullopt},
+      {"5\u2000//x", "5\u2000", "//x"},
+      {"\u0085//x", "\u0085", "//x"},
+      // Ill-formed bytes are no white space, nor do they hide what follows.
+      {"5\x85//x", "5\x85//x", std::nullopt},
+      {"\xA0//x", "\xA0//x", std::nullopt},
+      {"5\xE2\x80//x", "5\xE2\x80//x", std::nullopt},
+      {"5\x80\x80\x80\xA0//x", "5\x80\x80\x80\xA0//x", std::nullopt},
+      {"5\xC2\xC2\xA0//x", "5\xC2\xC2\xA0", "//x"},
+      {"\xF0 //x", "\xF0 ", "//x"},
       {"/", "/", std::nullopt},
       {"5 / / 2", "5 / / 2", std::nullopt},
       // The first start wins.

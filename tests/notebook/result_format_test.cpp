@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
+#include <utility>
 
 #include "decimal_literals.h"
 #include "notebook/decimal.h"
+#include "notebook/json_reader.h"
 #include "notebook/types.h"
 
 namespace notebook {
@@ -304,6 +304,13 @@ TEST(FormatValue, PercentageWhoseHundredfoldLeavesTheRangeHasNoText) {
 // ---------------------------------------------------------------------------
 // Reading the format from JSON
 
+// A JSON text of a case, read as the command reads its arguments.
+json::Document parsed(std::string_view text) {
+  std::optional<json::Document> document = json::Document::parse(text);
+  EXPECT_TRUE(document) << "not JSON: " << text;
+  return document ? std::move(*document) : *json::Document::parse("null");
+}
+
 TEST(ResultFormatFromJson, AcceptedForms) {
   struct Case {
     const char* json;
@@ -346,7 +353,7 @@ TEST(ResultFormatFromJson, AcceptedForms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(show(result_format_from_json(nlohmann::json::parse(c.json))), show(c.format));
+    EXPECT_EQ(show(result_format_from_json(parsed(c.json).root())), show(c.format));
   }
 }
 
@@ -401,12 +408,12 @@ TEST(ResultFormatFromJson, ErrorTexts) {
        "invalid value: integer `18446744073709551615`, expected u32"},
       {R"({"maximumFractionDigits": -9223372036854775808})",
        "invalid value: integer `-9223372036854775808`, expected u32"},
+      {R"({"maximumFractionDigits": 18446744073709551616})",
+       "invalid value: integer `18446744073709551616`, expected u32"},
       // ... and every other kind of value.
       {R"({"maximumFractionDigits": 2.0})", "invalid type: floating point `2.0`, expected u32"},
       {R"({"maximumFractionDigits": 1e2})", "invalid type: floating point `100.0`, expected u32"},
       {R"({"maximumFractionDigits": 0.5})", "invalid type: floating point `0.5`, expected u32"},
-      {R"({"maximumFractionDigits": 18446744073709551616})",
-       "invalid type: floating point `18446744073709552000.0`, expected u32"},
       {R"({"maximumFractionDigits": null})", "invalid type: null, expected u32"},
       {R"({"maximumFractionDigits": true})", "invalid type: boolean `true`, expected u32"},
       {R"({"maximumFractionDigits": "2"})", "invalid type: string \"2\", expected u32"},
@@ -451,7 +458,7 @@ TEST(ResultFormatFromJson, ErrorTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(show(result_format_from_json(nlohmann::json::parse(c.json))), "error: " + c.error);
+    EXPECT_EQ(show(result_format_from_json(parsed(c.json).root())), "error: " + c.error);
   }
 }
 
@@ -475,7 +482,7 @@ TEST(OptionalResultFormatFromArg, AbsentNullOrRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
-    const auto read = optional_result_format_from_arg(nlohmann::json::parse(c.arguments));
+    const auto read = optional_result_format_from_arg(parsed(c.arguments).root());
     const std::string text = !read ? "error: " + read.error() : *read ? show(**read) : "none";
     EXPECT_EQ(text, c.read);
   }
@@ -498,9 +505,12 @@ TEST(DescribeJsonValue, EveryKind) {
       {R"(9007199254740993)", "integer `9007199254740993`"},
       {R"(18446744073709551615)", "integer `18446744073709551615`"},
       {R"(-9223372036854775808)", "integer `-9223372036854775808`"},
-      // Beyond the 64-bit integers a JSON number is a double.
-      {R"(18446744073709551616)", "floating point `18446744073709552000.0`"},
-      {R"(-9223372036854775809)", "floating point `-9223372036854776000.0`"},
+      // An integer is described by its digits as written, however many.
+      {R"(18446744073709551616)", "integer `18446744073709551616`"},
+      {R"(-9223372036854775809)", "integer `-9223372036854775809`"},
+      {R"(123456789012345678901234567890123456789)", "integer `123456789012345678901234567890123456789`"},
+      // ... but for the sign of "-0", which is the integer zero.
+      {R"(-0)", "integer `0`"},
       // Doubles: shortest round-trip digits, plain notation, ".0" when integral.
       {R"(2.0)", "floating point `2.0`"},
       {R"(-2.0)", "floating point `-2.0`"},
@@ -544,20 +554,20 @@ TEST(DescribeJsonValue, EveryKind) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
-    EXPECT_EQ(describe_json_value(nlohmann::json::parse(c.json)), c.description);
+    EXPECT_EQ(describe_json_value(parsed(c.json).root()), c.description);
   }
 }
 
 TEST(DescribeJsonValue, ExtremeDoublesStayPlain) {
   // 17976931348623157 followed by 292 zeros: 309 integer digits.
-  EXPECT_EQ(describe_json_value(nlohmann::json::parse("1.7976931348623157e308")),
+  EXPECT_EQ(describe_json_value(parsed("1.7976931348623157e308").root()),
             "floating point `17976931348623157" + std::string(292, '0') + ".0`");
-  EXPECT_EQ(describe_json_value(nlohmann::json::parse("-1e300")),
+  EXPECT_EQ(describe_json_value(parsed("-1e300").root()),
             "floating point `-1" + std::string(300, '0') + ".0`");
   // The smallest subnormal: 323 zeros after the point, then its one digit.
-  EXPECT_EQ(describe_json_value(nlohmann::json::parse("5e-324")),
+  EXPECT_EQ(describe_json_value(parsed("5e-324").root()),
             "floating point `0." + std::string(323, '0') + "5`");
-  EXPECT_EQ(describe_json_value(nlohmann::json::parse("2.2250738585072014e-308")),
+  EXPECT_EQ(describe_json_value(parsed("2.2250738585072014e-308").root()),
             "floating point `0." + std::string(307, '0') + "22250738585072014`");
 }
 
