@@ -78,7 +78,7 @@ int main() {
   testing::TestKey key;
   const TrustStore test_trust{server.ca_file().string(), trust.ca_dir};
   const auto settings_for = [&](std::vector<std::string> endpoints) {
-    return *Settings::read(std::move(endpoints), key.public_key(), *SemanticVersion::parse("0.2.3"), "deb", "/usr/bin/quorvell");
+    return *Settings::read(std::move(endpoints), key.public_key(), *SemanticVersion::parse("0.2.3"), "deb");
   };
 
   // The check.

@@ -14,6 +14,7 @@
 #include "shell/extension_directory.h"
 #include "shell/file_scope.h"
 #include "shell/glib_owner.h"
+#include "shell/network_isolation.h"
 #include "shell/page_bridge_protocol.h"
 #include "shell/private_directory.h"
 #include "shell/reply_region.h"
@@ -334,6 +335,7 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const 
   make_private_directory(cache_dir);
   g_autoptr(WebKitWebsiteDataManager) data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  isolate_from_network(data);
   g_autoptr(WebKitWebContext) web_context = webkit_web_context_new_with_website_data_manager(data);
   register_asset_scheme(web_context, *shell.context.assets);
   webkit_web_context_set_web_extensions_directory(web_context, QUORVELL_WEB_EXTENSIONS_DIR);

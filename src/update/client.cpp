@@ -95,7 +95,7 @@ std::string DownloadEvent::to_json() const {
   return "{\"event\":\"Finished\"}";
 }
 
-std::expected<std::optional<Update>, std::string> Client::check(const CheckOptions& options) const {
+std::expected<std::optional<Update>, std::string> Client::check(const RequestOptions& options) const {
   std::optional<std::string> remembered;
   std::optional<ReleaseManifest> manifest;
   std::string raw_json;
@@ -103,7 +103,8 @@ std::expected<std::optional<Update>, std::string> Client::check(const CheckOptio
     const std::string url = endpoint_url(endpoint, settings_);
     if (auto parsed = check_url(url); !parsed) return fail(parsed.error());
     ManifestReader response;
-    if (auto done = http_get({url, "application/json", user_agent(settings_), options.request, trust_store_}, response);
+    if (auto done = http_get({url, "application/json", user_agent(settings_), options, settings_.limits, trust_store_},
+                             response);
         !done) {
       remembered = done.error();
       continue;
@@ -132,13 +133,10 @@ std::expected<std::optional<Update>, std::string> Client::check(const CheckOptio
 
   // The download is chosen first: a manifest without one for this build
   // fails even when it offers nothing newer.
-  const std::vector<std::string> keys = options.target ? std::vector{*options.target} : target_keys(settings_);
-  auto source = manifest->source_for(keys, options.target.has_value());
+  auto source = manifest->source_for(target_keys(settings_));
   if (!source) return fail(source.error());
 
-  const bool offered = options.allow_downgrades ? manifest->version != settings_.current_version
-                                                : manifest->version > settings_.current_version;
-  if (!offered) return std::nullopt;
+  if (!(manifest->version > settings_.current_version)) return std::nullopt;
   return Update{std::move(manifest->version), manifest->pub_date, std::move(manifest->notes), std::move(source->url),
                 std::move(source->signature), std::move(raw_json)};
 }
@@ -147,7 +145,7 @@ std::expected<VerifiedPackage, std::string> Client::download(const Update& updat
                                                              const DownloadEvents& events) const {
   PackageReader response(events);
   if (auto done = http_get({update.download_url, "application/octet-stream", user_agent(settings_), options,
-                            trust_store_},
+                            settings_.limits, trust_store_},
                            response);
       !done)
     return fail(done.error());
@@ -164,7 +162,7 @@ std::expected<VerifiedPackage, std::string> Client::download(const Update& updat
 }
 
 std::expected<void, std::string> Client::install(const VerifiedPackage& package) const {
-  return install_debian_package(package.bytes(), settings_.temporary_locations);
+  return install_debian_package(package.bytes(), settings_.temporary_locations, settings_.current_version);
 }
 
 std::expected<void, std::string> Client::download_and_install(const Update& update, const RequestOptions& options,

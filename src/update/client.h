@@ -41,12 +41,6 @@ struct Update {
 // null), rawJson.
 std::string offered_update_json(std::uint32_t rid, const SemanticVersion& current_version, const Update& update);
 
-struct CheckOptions {
-  RequestOptions request;
-  std::optional<std::string> target;  // one explicit target key instead of this build's
-  bool allow_downgrades = false;      // offer whenever the versions differ
-};
-
 // One message of a download's channel.
 struct DownloadEvent {
   enum class Kind { started, progress, finished };
@@ -78,15 +72,18 @@ class Client {
       : settings_(std::move(settings)), trust_store_(std::move(trust_store)) {}
 
   // None when no newer version is offered (or the server answers 204), the
-  // update otherwise; else the failure text for the page.
-  std::expected<std::optional<Update>, std::string> check(const CheckOptions& options) const;
+  // update otherwise; else the failure text for the page. Only this build's
+  // target keys count.
+  std::expected<std::optional<Update>, std::string> check(const RequestOptions& options) const;
 
   // The whole package in memory, once its signature verified. `events` gets
   // started, one progress per piece, then finished.
   std::expected<VerifiedPackage, std::string> download(const Update& update, const RequestOptions& options,
                                                        const DownloadEvents& events) const;
 
-  // As this build's package type: always a Debian package.
+  // As this build's package type: always a Debian package, and only one
+  // whose own version is newer than the running one. The manifest's version
+  // is nobody's word: the signature covers the package alone.
   std::expected<void, std::string> install(const VerifiedPackage& package) const;
 
   std::expected<void, std::string> download_and_install(const Update& update, const RequestOptions& options,

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 
 #include "update/process.h"
 #include "update/secret.h"
+#include "update/semantic_version.h"
 #include "update/utf8.h"
 
 namespace quorvell::update {
@@ -22,6 +24,8 @@ constexpr std::string_view debian_magic = "!<arch>\ndebian-binary";
 
 // Larger output from a password dialog is no password.
 constexpr std::size_t password_capacity = 4096;
+// Far beyond any version line dpkg-deb prints.
+constexpr std::size_t version_capacity = 256;
 
 // A directory of our own that is gone again, with what it holds, when this
 // goes out of scope.
@@ -123,9 +127,27 @@ std::optional<Secret> ask_password() {
   };
   for (const auto& dialog : dialogs) {
     Secret output(password_capacity);
-    if (const RunResult run = run_reading_output(dialog, output); run && *run) return password_line(output);
+    const auto take = [&output](std::string_view piece) { return output.append(piece); };
+    if (const RunResult run = run_reading_output(dialog, take); run && *run) return password_line(output);
   }
   return std::nullopt;
+}
+
+// The version the package's own control file names, read by the package
+// manager's reader: the very file dpkg then installs.
+std::expected<SemanticVersion, std::string> package_version(const std::string& file) {
+  std::string output;
+  const auto take = [&output](std::string_view piece) {
+    if (output.size() + piece.size() > version_capacity) return false;
+    output += piece;
+    return true;
+  };
+  if (const RunResult run = run_reading_output({"dpkg-deb", "--field", file, "Version"}, take); !run || !*run)
+    return std::unexpected(std::string("The update package's version could not be read"));
+  const std::string_view line = std::string_view(output).substr(0, output.find('\n'));
+  auto version = SemanticVersion::parse(line);
+  if (!version) return std::unexpected("The update package's version `" + std::string(line) + "` is not a release version");
+  return version;
 }
 
 }  // namespace
@@ -134,25 +156,41 @@ bool is_debian_package(std::span<const unsigned char> bytes) {
   return bytes.size() >= debian_magic.size() && std::memcmp(bytes.data(), debian_magic.data(), debian_magic.size()) == 0;
 }
 
-std::expected<void, std::string> install_debian_package(
-    std::span<const unsigned char> package, std::span<const std::filesystem::path> temporary_locations) {
+std::expected<void, std::string> install_debian_package(std::span<const unsigned char> package,
+                                                        std::span<const std::filesystem::path> temporary_locations,
+                                                        const SemanticVersion& running_version) {
   if (!is_debian_package(package)) return std::unexpected(std::string("invalid updater binary format"));
 
   const std::optional<PrivateDirectory> directory = write_privately(package, temporary_locations);
   if (!directory) return std::unexpected(std::string("failed to create temporary directory"));
   const std::string file = (directory->path() / "package.rpm").string();
 
+  // A genuine old release, offered under a newer version, would undo its
+  // fixes: the package's own version decides.
+  const auto version = package_version(file);
+  if (!version) return std::unexpected(version.error());
+  if (!(*version > running_version))
+    return std::unexpected("The update package holds version " + version->to_string() +
+                           ", which is not newer than the running version " + running_version.to_string());
+  // dpkg also refuses to replace a newer installed version.
+  const std::vector<std::string> dpkg = {"dpkg", "--refuse-downgrade", "-i", file};
+  const auto with = [&dpkg](std::initializer_list<std::string> before) {
+    std::vector<std::string> argv(before);
+    argv.insert(argv.end(), dpkg.begin(), dpkg.end());
+    return argv;
+  };
+
   // The authentication agent asks for the password.
-  if (const RunResult run = run_inheriting({"pkexec", "dpkg", "-i", file}); run && *run) return {};
+  if (const RunResult run = run_inheriting(with({"pkexec"})); run && *run) return {};
 
   if (std::optional<Secret> password = ask_password()) {
-    const RunResult run = run_with_input({"sudo", "-S", "dpkg", "-i", file}, *password);
+    const RunResult run = run_with_input(with({"sudo", "-S"}), *password);
     if (!run) return std::unexpected(run.error());
     if (*run) return {};
   }
 
   // sudo asks on the terminal the program was started from, if any.
-  const RunResult run = run_inheriting({"sudo", "dpkg", "-i", file});
+  const RunResult run = run_inheriting(with({"sudo"}));
   if (!run) return std::unexpected(run.error());
   if (!*run) return std::unexpected(std::string("Failed to install package"));
   return {};

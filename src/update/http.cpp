@@ -24,18 +24,6 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
 }
 
-// A header name is an HTTP token; a value may hold no line break or NUL, so
-// that no caller can smuggle in a header of its own.
-bool is_token(std::string_view name) {
-  static constexpr std::string_view extra = "!#$%&'*+-.^_`|~";
-  if (name.empty()) return false;
-  for (char c : name)
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-          extra.find(c) != std::string_view::npos))
-      return false;
-  return true;
-}
-
 std::optional<std::uint64_t> plain_decimal(std::string_view text) {
   if (text.empty() || text.size() > 19) return std::nullopt;  // 19 digits always fit
   std::uint64_t value = 0;
@@ -51,27 +39,11 @@ struct SlistDeleter {
 };
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
-std::expected<HeaderList, std::string> header_list(const HttpGet& request) {
-  HeaderList list;
-  bool has_accept = false;
-  const auto append = [&list](const std::string& line) {
-    curl_slist* longer = curl_slist_append(list.get(), line.c_str());
-    if (!longer) return false;
-    list.release();
-    list.reset(longer);
-    return true;
-  };
-  for (const Header& header : request.options.headers) {
-    if (!is_token(header.name)) return fail("invalid header name `" + header.name + "`");
-    if (header.value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-      return fail("invalid value for header `" + header.name + "`");
-    has_accept = has_accept || equal_ignoring_case(header.name, "accept");
-    // curl sends "Name;" as an empty header; "Name:" would remove it.
-    if (!append(header.value.empty() ? header.name + ';' : header.name + ": " + header.value))
-      return fail("out of memory");
-  }
-  if (!has_accept && !append("Accept: " + std::string(request.accept))) return fail("out of memory");
-  return list;
+std::optional<HeaderList> header_list(const HttpGet& request) {
+  const std::string accept = "Accept: " + std::string(request.accept);
+  curl_slist* list = curl_slist_append(nullptr, accept.c_str());
+  if (!list) return std::nullopt;
+  return HeaderList(list);
 }
 
 struct Transfer {
@@ -118,8 +90,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }  // namespace
 
 std::expected<void, std::string> http_get(const HttpGet& request, ResponseHandler& handler) {
-  auto headers = header_list(request);
-  if (!headers) return std::unexpected(headers.error());
+  const auto headers = header_list(request);
+  if (!headers) return fail("Request to " + request.url + " failed: out of memory");
   const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return fail("Request to " + request.url + " failed: the HTTP client could not start");
 
@@ -135,22 +107,18 @@ std::expected<void, std::string> http_get(const HttpGet& request, ResponseHandle
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-  if (!request.trust_store.ca_file.empty()) {
-    curl_easy_setopt(c, CURLOPT_CAINFO, request.trust_store.ca_file.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXY_CAINFO, request.trust_store.ca_file.c_str());
-  }
-  if (!request.trust_store.ca_dir.empty()) {
-    curl_easy_setopt(c, CURLOPT_CAPATH, request.trust_store.ca_dir.c_str());
-    curl_easy_setopt(c, CURLOPT_PROXY_CAPATH, request.trust_store.ca_dir.c_str());
-  }
+  if (!request.trust_store.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, request.trust_store.ca_file.c_str());
+  if (!request.trust_store.ca_dir.empty()) curl_easy_setopt(c, CURLOPT_CAPATH, request.trust_store.ca_dir.c_str());
   curl_easy_setopt(c, CURLOPT_USERAGENT, request.user_agent.c_str());
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers->get());
   if (request.options.timeout) curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.options.timeout->count()));
-  // The caller's proxy or none: "" also keeps libcurl from taking one from
-  // the environment.
-  curl_easy_setopt(c, CURLOPT_PROXY, request.options.proxy ? request.options.proxy->c_str() : "");
+  // A server that holds the connection open without sending ends the
+  // request instead of a worker thread for good.
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.limits.connect_timeout.count()));
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, request.limits.low_speed_bytes_per_second);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.limits.low_speed_window.count()));
+  // "" keeps libcurl from taking a proxy from the environment.
+  curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);

@@ -2,7 +2,8 @@
 
 // HTTPS GET requests through libcurl: https only (redirects too), the
 // server's certificate and host name always verified against the trust
-// store, the body handed over piece by piece as it arrives.
+// store, never through a proxy, connecting and stalls bounded, the body
+// handed over piece by piece as it arrives.
 
 #include <chrono>
 #include <cstdint>
@@ -11,29 +12,23 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "update/settings.h"
 
 namespace quorvell::update {
 
-struct Header {
-  std::string name;
-  std::string value;
-};
-
-// What the caller of a check or a download may add.
+// What the caller of a check or a download may add. Where and what is
+// fetched is the client's own choice: a caller can only end a request sooner.
 struct RequestOptions {
-  std::vector<Header> headers;
-  std::optional<std::chrono::milliseconds> timeout;  // the whole request; none: no limit
-  std::optional<std::string> proxy;                  // a proxy URL; none: no proxy at all
+  std::optional<std::chrono::milliseconds> timeout;  // the whole request; none: only the settings' limits
 };
 
 struct HttpGet {
   std::string url;
-  std::string_view accept;  // the Accept header, unless the caller's headers have one
+  std::string_view accept;  // the Accept header
   std::string user_agent;
   const RequestOptions& options;
+  const RequestLimits& limits;
   const TrustStore& trust_store;
 };
 

@@ -167,7 +167,8 @@ RunResult run_inheriting(const std::vector<std::string>& argv) {
   return wait_for_success(*pid);
 }
 
-RunResult run_reading_output(const std::vector<std::string>& argv, Secret& output) {
+RunResult run_reading_output(const std::vector<std::string>& argv,
+                             const std::function<bool(std::string_view piece)>& take) {
   auto out = make_pipe();
   if (!out) return os_error(argv[0], errno);
   const auto pid = spawn(argv, {.out = out->write.get()});
@@ -175,7 +176,7 @@ RunResult run_reading_output(const std::vector<std::string>& argv, Secret& outpu
   out->write.reset();
   bool fits = true;
   drain({out->read.get()}, [&](std::string_view piece) {
-    if (fits) fits = output.append(piece);
+    if (fits) fits = take(piece);
   });
   return wait_for_success(*pid) && fits;
 }

@@ -5,7 +5,9 @@
 // standard streams.
 
 #include <expected>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "update/secret.h"
@@ -19,9 +21,11 @@ using RunResult = std::expected<bool, std::string>;
 // With the program's own standard streams.
 RunResult run_inheriting(const std::vector<std::string>& argv);
 
-// Its standard output into `output` (standard input and error are ours).
-// Output beyond the capacity of `output` makes the run count as failed.
-RunResult run_reading_output(const std::vector<std::string>& argv, Secret& output);
+// Its standard output, piece by piece, to `take` (standard input and error
+// are ours). Once `take` refuses a piece, the rest is dropped and the run
+// counts as failed.
+RunResult run_reading_output(const std::vector<std::string>& argv,
+                             const std::function<bool(std::string_view piece)>& take);
 
 // Its three standard streams piped: `input` is written to its standard
 // input, which is then closed; what it prints is read and dropped. A failed

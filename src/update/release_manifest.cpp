@@ -142,13 +142,11 @@ std::expected<ReleaseManifest, std::string> ReleaseManifest::read(const JsonBody
   return manifest;
 }
 
-std::expected<PackageSource, std::string> ReleaseManifest::source_for(const std::vector<std::string>& keys,
-                                                                      bool explicit_target) const {
+std::expected<PackageSource, std::string> ReleaseManifest::source_for(const std::vector<std::string>& keys) const {
   if (const auto* flat = std::get_if<PackageSource>(&sources)) return *flat;
   const auto& platforms = std::get<std::map<std::string, PackageSource>>(sources);
   for (const std::string& key : keys)
     if (const auto found = platforms.find(key); found != platforms.end()) return found->second;
-  if (explicit_target) return fail("the platform `" + keys.front() + "` was not found in the response `platforms` object");
   std::string list = "[";
   for (const std::string& key : keys) list += (list.size() > 1 ? ", \"" : "\"") + key + '"';
   return fail("None of the fallback platforms `" + list + "]` were found in the response `platforms` object");

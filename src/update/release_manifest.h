@@ -50,9 +50,7 @@ struct ReleaseManifest {
 
   // The source for the first of `keys` present in the per-platform form (or
   // the flat form's source), else the text that names the keys looked up.
-  // `explicit_target`: `keys` is the one target the caller asked for.
-  std::expected<PackageSource, std::string> source_for(const std::vector<std::string>& keys,
-                                                       bool explicit_target) const;
+  std::expected<PackageSource, std::string> source_for(const std::vector<std::string>& keys) const;
 };
 
 }  // namespace quorvell::update

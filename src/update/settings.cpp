@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <system_error>
 
 namespace quorvell::update {
 namespace {
@@ -51,13 +50,6 @@ std::string percent_encode(std::string_view text) {
   return encoded;
 }
 
-std::filesystem::path user_cache_directory() {
-  // Only absolute paths count, as the XDG base-directory rules say.
-  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache == '/') return cache;
-  if (const char* home = std::getenv("HOME"); home && *home == '/') return std::filesystem::path(home) / ".cache";
-  return {};
-}
-
 }  // namespace
 
 TrustStore prepare_trust_store() {
@@ -70,19 +62,18 @@ TrustStore prepare_trust_store() {
 
 std::expected<Settings, std::string> Settings::read(std::vector<std::string> endpoints, std::string pubkey,
                                                     SemanticVersion current_version,
-                                                    std::optional<std::string> package_type,
-                                                    const std::filesystem::path& executable) {
+                                                    std::optional<std::string> package_type) {
   for (const std::string& endpoint : endpoints)
     if (!starts_with_ignoring_case(endpoint, "https://"))
       return std::unexpected(std::string("The configured updater endpoint must use a secure protocol like `https`."));
 
+  // Not TMPDIR, the cache or the executable's directory: the web
+  // processes' sandbox may bind those.
   std::vector<std::filesystem::path> locations;
-  std::error_code error;
-  if (auto temporary = std::filesystem::temp_directory_path(error); !error) locations.push_back(std::move(temporary));
-  if (auto cache = user_cache_directory(); !cache.empty()) locations.push_back(std::move(cache));
-  if (executable.has_parent_path()) locations.push_back(executable.parent_path());
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') locations.push_back(runtime);
+  locations.push_back("/tmp");
   return Settings{std::move(endpoints), std::move(pubkey), std::move(current_version), std::move(package_type),
-                  std::move(locations)};
+                  std::move(locations), RequestLimits{}};
 }
 
 std::string endpoint_url(std::string_view endpoint, const Settings& settings) {

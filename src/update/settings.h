@@ -4,6 +4,7 @@
 // context, the build facts it compares and looks up with, and the trust
 // store its connections verify against.
 
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -29,23 +30,33 @@ struct TrustStore {
 // set-up, which must not race either, happens here too.
 TrustStore prepare_trust_store();
 
+// Every request ends: a server that does not complete the connection (TLS
+// included) in `connect_timeout`, or sends less than
+// `low_speed_bytes_per_second` on average over `low_speed_window`, fails it.
+struct RequestLimits {
+  std::chrono::milliseconds connect_timeout{30'000};
+  long low_speed_bytes_per_second = 1024;
+  std::chrono::seconds low_speed_window{60};
+};
+
 struct Settings {
   std::vector<std::string> endpoints;  // release-manifest URLs, tried in order
   std::string pubkey;                  // Base64 of a minisign public-key file
   SemanticVersion current_version;
   std::optional<std::string> package_type;  // "deb", …; none when the marker is unknown
-  // Where the install makes its private temporary directory, in order: the
-  // system's temporary directory, the user's cache directory, the
-  // executable's directory.
+  // Where the install makes its private temporary directory, in order:
+  // the user's runtime directory, then /tmp. The web processes' sandbox
+  // gives them an empty runtime directory and /tmp of their own, so the
+  // package waits where the page cannot reach it.
   std::vector<std::filesystem::path> temporary_locations;
+  RequestLimits limits;
 
   // From the application context's updater settings and the build facts.
   // Every endpoint must be an https URL. Reads the environment for the
   // temporary locations, so call it on the main thread too.
   static std::expected<Settings, std::string> read(std::vector<std::string> endpoints, std::string pubkey,
                                                    SemanticVersion current_version,
-                                                   std::optional<std::string> package_type,
-                                                   const std::filesystem::path& executable);
+                                                   std::optional<std::string> package_type);
 };
 
 // The request URL of an endpoint: its placeholders replaced in order, the

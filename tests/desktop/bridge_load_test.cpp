@@ -8,11 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "processes.h"
 #include "shell/page_bridge_protocol.h"
 
 namespace quorvell::testing {
@@ -23,36 +23,7 @@ bool editor_ready(const RunningApp& app) {
   return app.call("return !!document.querySelector('.cm-content')") == "true";
 }
 
-// The web processes this program started (WebKit may start them through a
-// sandbox launcher, so they are looked for among all its descendants).
-std::vector<pid_t> web_processes() {
-  std::map<pid_t, pid_t> parents;
-  std::map<pid_t, std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // "pid (comm) state ppid ...": comm may hold spaces and parentheses.
-    const std::size_t open = line.find('('), close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    const pid_t pid = std::stoi(name);
-    names[pid] = line.substr(open + 1, close - open - 1);
-    parents[pid] = std::stoi(line.substr(close + 4));
-  }
-  std::vector<pid_t> found;
-  for (const auto& [pid, name] : names) {
-    if (name.rfind("WebKitWebProces", 0) != 0) continue;
-    for (pid_t up = parents[pid]; up > 1; up = parents.contains(up) ? parents[up] : 0) {
-      if (up == getpid()) {
-        found.push_back(pid);
-        break;
-      }
-    }
-  }
-  return found;
-}
+std::vector<pid_t> web_processes() { return descendants_named("WebKitWebProces"); }
 
 std::size_t open_descriptors(pid_t pid) {
   const auto fds = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd");

@@ -1,16 +1,21 @@
 // The update client against loopback HTTPS servers with a test CA made at
 // start: the check's endpoint loop and what it offers, the download with its
-// events, the signature, and refused certificates.
+// events, the signature, refused certificates, and stalled servers.
 
 #include "update/client.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
 #include <numeric>
+#include <thread>
 
 #include "https_server.h"
+#include "loopback_listener.h"
 #include "signing.h"
 
 namespace quorvell::update {
@@ -33,10 +38,11 @@ class UpdateClient : public ::testing::Test {
   }
   void SetUp() override { server_->take_requests(); }
 
-  static Client client(std::vector<std::string> endpoints, std::string_view version = "0.2.3") {
-    auto settings = Settings::read(std::move(endpoints), key_->public_key(), *SemanticVersion::parse(version), "deb",
-                                   "/usr/bin/quorvell");
+  static Client client(std::vector<std::string> endpoints, std::string_view version = "0.2.3",
+                       std::optional<RequestLimits> limits = std::nullopt) {
+    auto settings = Settings::read(std::move(endpoints), key_->public_key(), *SemanticVersion::parse(version), "deb");
     EXPECT_TRUE(settings.has_value());
+    if (limits) settings->limits = *limits;
     return Client(*settings, TrustStore{server_->ca_file().string(), ""});
   }
 
@@ -60,9 +66,7 @@ TestKey* UpdateClient::key_ = nullptr;
 
 TEST_F(UpdateClient, NoContentEndsTheCheckAtOnce) {
   server_->put("flat.json", flat_manifest("0.2.4"));
-  CheckOptions options;
-  options.request.headers = {{"X-Channel", "beta"}};
-  const auto checked = client({server_->url("/status/204"), server_->url("/files/flat.json")}).check(options);
+  const auto checked = client({server_->url("/status/204"), server_->url("/files/flat.json")}).check({});
   ASSERT_TRUE(checked.has_value()) << checked.error();
   EXPECT_FALSE(checked->has_value());
 
@@ -71,7 +75,6 @@ TEST_F(UpdateClient, NoContentEndsTheCheckAtOnce) {
   EXPECT_EQ(requests[0]["path"], "/status/204");
   EXPECT_EQ(requests[0]["headers"]["Accept"], "application/json");
   EXPECT_EQ(requests[0]["headers"]["User-Agent"], "Quorvell-Updater/0.2.3");
-  EXPECT_EQ(requests[0]["headers"]["X-Channel"], "beta");
 }
 
 TEST_F(UpdateClient, OffersTheFlatFormWithTheDataForThePage) {
@@ -108,20 +111,16 @@ TEST_F(UpdateClient, OffersThisBuildsEntryOfThePerPlatformForm) {
 TEST_F(UpdateClient, OffersOnlyWhatIsNewer) {
   struct Case {
     std::string_view version;
-    bool allow_downgrades;
     std::string_view offered;  // empty: nothing offered
   };
   const Case cases[] = {
-      {"0.2.3", false, ""},         {"0.2.3-beta", false, ""},      {"0.2.2", false, ""},
-      {"0.2.3+1", false, "0.2.3+1"}, {"v0.2.4", false, "0.2.4"},    {"0.3.0-rc.1", false, "0.3.0-rc.1"},
-      {"0.2.2", true, "0.2.2"},     {"0.2.3-beta", true, "0.2.3-beta"}, {"0.2.3", true, ""},
+      {"0.2.3", ""},         {"0.2.3-beta", ""},   {"0.2.2", ""},
+      {"0.2.3+1", "0.2.3+1"}, {"v0.2.4", "0.2.4"}, {"0.3.0-rc.1", "0.3.0-rc.1"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.version) + (c.allow_downgrades ? " allowing downgrades" : ""));
+    SCOPED_TRACE(c.version);
     server_->put("version.json", flat_manifest(c.version));
-    CheckOptions options;
-    options.allow_downgrades = c.allow_downgrades;
-    const auto checked = client({server_->url("/files/version.json")}).check(options);
+    const auto checked = client({server_->url("/files/version.json")}).check({});
     ASSERT_TRUE(checked.has_value()) << checked.error();
     EXPECT_EQ(checked->has_value() ? (*checked)->version.to_string() : "", c.offered);
   }
@@ -268,6 +267,52 @@ TEST_F(UpdateClient, DownloadFailures) {
     if (c.error.starts_with("`")) {
       EXPECT_TRUE(events.empty());
     }
+  }
+}
+
+// Runs `work` on a thread of its own; false when it has not ended by the
+// deadline (the thread is then left to the process's end).
+bool ends(const std::function<void()>& work) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ended = done->get_future();
+  std::thread([work, done] {
+    work();
+    done->set_value();
+  }).detach();
+  return ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+}
+
+// A server that never completes the connection, or sends a byte every two
+// seconds, ends the request by the settings' limits, with no timeout given;
+// the limits here are short so that the test is.
+TEST_F(UpdateClient, StalledRequestsEnd) {
+  const testing::LoopbackListener silent;
+  const RequestLimits connect_limit{std::chrono::milliseconds(1000), 1, std::chrono::seconds(60)};
+  const RequestLimits speed_limit{std::chrono::milliseconds(30'000), 100, std::chrono::seconds(2)};
+  struct Case {
+    std::string_view name;
+    std::string url;
+    RequestLimits limits;
+    std::string_view error_mentions;
+  };
+  const Case cases[] = {
+      {"no TLS handshake", silent.url("https", "/latest.json"), connect_limit, "time"},  // "timeout", "timed out"
+      {"a byte every two seconds", server_->url("/slow/latest.json"), speed_limit, "too slow"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto checked = std::make_shared<std::expected<std::optional<Update>, std::string>>();
+    ASSERT_TRUE(ends([=] { *checked = client({c.url}, "0.2.3", c.limits).check({}); })) << "the check did not end";
+    ASSERT_FALSE(checked->has_value());
+    EXPECT_TRUE(checked->error().starts_with("Request to " + c.url + " failed: ")) << checked->error();
+    EXPECT_NE(checked->error().find(c.error_mentions), std::string::npos) << checked->error();
+
+    auto downloaded = std::make_shared<std::expected<VerifiedPackage, std::string>>(std::unexpected(""));
+    const Update update{*SemanticVersion::parse("0.2.4"), {}, {}, c.url, key_->signature(""), "{}"};
+    ASSERT_TRUE(ends([=] { *downloaded = client({}, "0.2.3", c.limits).download(update, {}, [](auto&) {}); }))
+        << "the download did not end";
+    ASSERT_FALSE(downloaded->has_value());
+    EXPECT_NE(downloaded->error().find(c.error_mentions), std::string::npos) << downloaded->error();
   }
 }
 

@@ -1,6 +1,7 @@
-// Installing a Debian package: the format check, the private temporary
-// directory, and the order pkexec → password dialog → `sudo -S` → sudo,
-// with stub programs first on PATH that record how they were called.
+// Installing a Debian package: the format check, the package's own
+// version, the private temporary directory, and the order pkexec → password
+// dialog → `sudo -S` → sudo, with stub programs on PATH that record how they
+// were called (beside the real dpkg-deb and tar that read the package).
 
 #include "update/debian_install.h"
 
@@ -12,6 +13,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "debian_package.h"
 
 namespace quorvell::update {
 namespace {
@@ -59,10 +62,13 @@ eval "printf '%s' \"\${STUB_OUTPUT_$name-}\""
 eval "exit \${STUB_EXIT_$name:-1}"
 )sh";
 
-constexpr std::string_view package = "!<arch>\ndebian-binary   the rest of the package";
+const SemanticVersion running = *SemanticVersion::parse("0.2.3");
 
 class DebianInstall : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { package_ = new std::string(testing::debian_package("0.2.4")); }
+  static void TearDownTestSuite() { delete package_; }
+
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "debian_install_test.XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -71,6 +77,10 @@ class DebianInstall : public ::testing::Test {
     setenv("STUB_RECORD", (root_ / "record").c_str(), 1);
     saved_path_ = std::getenv("PATH");
     setenv("PATH", (root_ / "bin").c_str(), 1);  // only the stubs: real installers are never reached
+    for (const char* reader : {"dpkg-deb", "tar"}) {
+      const std::string real = "/usr/bin/" + std::string(reader);
+      fs::create_symlink(fs::exists(real) ? real : "/bin/" + std::string(reader), root_ / "bin" / reader);
+    }
   }
   void TearDown() override {
     setenv("PATH", saved_path_.c_str(), 1);
@@ -98,9 +108,10 @@ class DebianInstall : public ::testing::Test {
   }
   std::string recorded(const std::string& name) const { return read_file(root_ / "record" / name); }
 
-  std::expected<void, std::string> install(std::string_view bytes = package) {
+  std::expected<void, std::string> install() { return install(*package_); }
+  std::expected<void, std::string> install(std::string_view bytes) {
     const std::vector<fs::path> locations = {root_ / "tmp"};
-    return install_debian_package(span_of(bytes), locations);
+    return install_debian_package(span_of(bytes), locations, running);
   }
   // The package file the installers got: in a directory of its own in tmp.
   std::string package_path() const {
@@ -109,9 +120,12 @@ class DebianInstall : public ::testing::Test {
   }
   bool temporary_location_empty() const { return fs::is_empty(root_ / "tmp"); }
 
+  static std::string* package_;
   fs::path root_;
   std::string saved_path_;
 };
+
+std::string* DebianInstall::package_ = nullptr;
 
 TEST_F(DebianInstall, PkexecInstallsFromAPrivateDirectory) {
   stub("pkexec", 0);
@@ -119,11 +133,11 @@ TEST_F(DebianInstall, PkexecInstallsFromAPrivateDirectory) {
   stub("sudo", 0);
   ASSERT_TRUE(install().has_value());
   const std::string file = package_path();
-  EXPECT_EQ(calls(), (std::vector<std::string>{"pkexec|dpkg|-i|" + file}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"pkexec|dpkg|--refuse-downgrade|-i|" + file}));
   EXPECT_EQ(fs::path(file).filename(), "package.rpm");
   EXPECT_EQ(fs::path(file).parent_path().parent_path(), root_ / "tmp");
   EXPECT_EQ(recorded("pkexec.mode"), "700\n");
-  EXPECT_EQ(recorded("pkexec.package"), package);
+  EXPECT_EQ(recorded("pkexec.package"), *package_);
   EXPECT_TRUE(temporary_location_empty());
 }
 
@@ -135,13 +149,13 @@ TEST_F(DebianInstall, DialogPasswordReachesSudoOnItsStandardInput) {
   ASSERT_TRUE(install().has_value());
   const std::string file = package_path();
   EXPECT_EQ(calls(), (std::vector<std::string>{
-                         "pkexec|dpkg|-i|" + file,
+                         "pkexec|dpkg|--refuse-downgrade|-i|" + file,
                          "zenity|--password|--title=Authentication Required|--text=Enter your password to install "
                          "the update:",
-                         "sudo|-S|dpkg|-i|" + file,
+                         "sudo|-S|dpkg|--refuse-downgrade|-i|" + file,
                      }));
   EXPECT_EQ(recorded("sudo.stdin"), "\xEF\xBF\xBDhunter 2\n");
-  EXPECT_EQ(recorded("sudo.package"), package);
+  EXPECT_EQ(recorded("sudo.package"), *package_);
   EXPECT_TRUE(temporary_location_empty());
 }
 
@@ -154,14 +168,14 @@ TEST_F(DebianInstall, KdialogWhenZenityGivesNoPassword) {
   const std::vector<std::string> made = calls();
   ASSERT_EQ(made.size(), 4u);
   EXPECT_EQ(made[2], "kdialog|--password|Enter your password to install the update:");
-  EXPECT_EQ(made[3], "sudo|-S|dpkg|-i|" + package_path());
+  EXPECT_EQ(made[3], "sudo|-S|dpkg|--refuse-downgrade|-i|" + package_path());
   EXPECT_EQ(recorded("sudo.stdin"), "p\xc3\xa4sswort\n");
 }
 
 TEST_F(DebianInstall, TerminalSudoWhenNothingElseIsThere) {
   stub("sudo", 0);
   ASSERT_TRUE(install().has_value());
-  EXPECT_EQ(calls(), (std::vector<std::string>{"sudo|dpkg|-i|" + package_path()}));
+  EXPECT_EQ(calls(), (std::vector<std::string>{"sudo|dpkg|--refuse-downgrade|-i|" + package_path()}));
   EXPECT_TRUE(temporary_location_empty());
 }
 
@@ -174,8 +188,8 @@ TEST_F(DebianInstall, EveryPrivilegedRunFailing) {
   EXPECT_EQ(installed.error(), "Failed to install package");
   const std::string file = package_path();
   ASSERT_EQ(calls().size(), 4u);
-  EXPECT_EQ(calls()[2], "sudo|-S|dpkg|-i|" + file);
-  EXPECT_EQ(calls()[3], "sudo|dpkg|-i|" + file);
+  EXPECT_EQ(calls()[2], "sudo|-S|dpkg|--refuse-downgrade|-i|" + file);
+  EXPECT_EQ(calls()[3], "sudo|dpkg|--refuse-downgrade|-i|" + file);
   EXPECT_TRUE(temporary_location_empty());
 }
 
@@ -196,18 +210,45 @@ TEST_F(DebianInstall, NotADebianPackageRunsNothing) {
   EXPECT_TRUE(temporary_location_empty());
 }
 
+// A signed old release offered as a newer one, or a package whose version
+// cannot be compared, reaches no installer.
+TEST_F(DebianInstall, OnlyAPackageNewerThanTheRunningVersion) {
+  stub("pkexec", 0);
+  stub("sudo", 0);
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"0.2.1", "The update package holds version 0.2.1, which is not newer than the running version 0.2.3"},
+      {"0.2.3", "The update package holds version 0.2.3, which is not newer than the running version 0.2.3"},
+      {"0.2.3-rc.1", "The update package holds version 0.2.3-rc.1, which is not newer than the running version 0.2.3"},
+      {"1:0.2.4", "The update package's version `1:0.2.4` is not a release version"},
+  };
+  for (const auto& [version, refusal] : cases) {
+    SCOPED_TRACE(version);
+    const auto installed = install(testing::debian_package(version));
+    ASSERT_FALSE(installed.has_value());
+    EXPECT_EQ(installed.error(), refusal);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_TRUE(temporary_location_empty());
+  }
+  // A Debian package whose control file cannot be read.
+  const auto unreadable = install("!<arch>\ndebian-binary   the rest of the package");
+  ASSERT_FALSE(unreadable.has_value());
+  EXPECT_EQ(unreadable.error(), "The update package's version could not be read");
+  EXPECT_TRUE(calls().empty());
+  EXPECT_TRUE(temporary_location_empty());
+}
+
 TEST_F(DebianInstall, TemporaryDirectoryInTheFirstLocationThatWorks) {
   stub("pkexec", 0);
   std::ofstream(root_ / "a file") << "x";
   const std::vector<fs::path> unusable = {root_ / "missing", root_ / "a file"};
-  const auto installed = install_debian_package(span_of(package), unusable);
+  const auto installed = install_debian_package(span_of(*package_), unusable, running);
   ASSERT_FALSE(installed.has_value());
   EXPECT_EQ(installed.error(), "failed to create temporary directory");
   EXPECT_TRUE(calls().empty());
 
   std::vector<fs::path> later = unusable;
   later.push_back(root_ / "tmp");
-  ASSERT_TRUE(install_debian_package(span_of(package), later).has_value());
+  ASSERT_TRUE(install_debian_package(span_of(*package_), later, running).has_value());
   EXPECT_EQ(fs::path(package_path()).parent_path().parent_path(), root_ / "tmp");
   EXPECT_TRUE(temporary_location_empty());
 }

@@ -12,6 +12,7 @@ Paths:
   /status/CODE      that status with an empty body
   /files/NAME       DIR/files/NAME with its Content-Length
   /chunked/NAME     DIR/files/NAME in chunks, without Content-Length
+  /slow/NAME        a 200 announcing 1000 bytes, then one byte every 2 s
 Each request is appended to DIR/requests.log as one JSON line
 {"path": ..., "headers": {...}}. The servers end when standard input closes.
 """
@@ -23,6 +24,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import time
 from pathlib import Path
 
 
@@ -65,6 +67,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if int(rest) not in (204, 304):
                 self.send_header("Content-Length", "0")
             self.end_headers()
+            return
+        if kind == "slow":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            try:
+                for _ in range(1000):
+                    self.wfile.write(b"{")
+                    self.wfile.flush()
+                    time.sleep(2)
+            except OSError:  # the client has given up
+                pass
             return
         file = self.directory / "files" / rest
         if kind not in ("files", "chunked") or "/" in rest or not file.is_file():

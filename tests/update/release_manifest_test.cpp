@@ -28,10 +28,9 @@ TEST(ReleaseManifest, ReadsTheFlatForm) {
   EXPECT_EQ(manifest->notes, "Faster sums.");
   ASSERT_TRUE(manifest->pub_date.has_value());
   EXPECT_EQ(manifest->pub_date->to_string(), "2025-01-31T12:00:00Z");
-  // The one download serves every target, explicit ones too.
-  for (const auto& [keys, explicit_target] :
-       {std::pair{deb_keys, false}, std::pair{std::vector<std::string>{"darwin-aarch64"}, true}}) {
-    const auto source = manifest->source_for(keys, explicit_target);
+  // The one download serves every target.
+  for (const auto& keys : {deb_keys, std::vector<std::string>{"darwin-aarch64"}}) {
+    const auto source = manifest->source_for(keys);
     ASSERT_TRUE(source.has_value()) << source.error();
     EXPECT_EQ(source->url, "https://example.org/quorvell_0.2.4_amd64.deb");
     EXPECT_EQ(source->signature, "c2ln");
@@ -49,7 +48,7 @@ TEST(ReleaseManifest, ReadsThePerPlatformFormIgnoringWhatItDoesNotUse) {
   EXPECT_EQ(manifest->version.to_string(), "1.0.0-rc.1+7");
   EXPECT_FALSE(manifest->notes.has_value());
   EXPECT_FALSE(manifest->pub_date.has_value());
-  const auto source = manifest->source_for(deb_keys, false);
+  const auto source = manifest->source_for(deb_keys);
   ASSERT_TRUE(source.has_value()) << source.error();
   EXPECT_EQ(source->url, "https://example.org/generic.deb");
   EXPECT_EQ(source->signature, "Zw==");
@@ -69,30 +68,25 @@ TEST(ReleaseManifest, ChoosesTheFirstTargetKeyPresent) {
     std::string name;
     std::string entries;
     std::vector<std::string> keys;
-    bool explicit_target;
     std::string chosen_or_error;
   };
   const Case cases[] = {
-      {"generic entry only", with("linux-x86_64"), deb_keys, false, "https://example.org/linux-x86_64"},
-      {"both, the package type first", with("linux-x86_64") + ", " + with("linux-x86_64-deb"), deb_keys, false,
+      {"generic entry only", with("linux-x86_64"), deb_keys, "https://example.org/linux-x86_64"},
+      {"both, the package type first", with("linux-x86_64") + ", " + with("linux-x86_64-deb"), deb_keys,
        "https://example.org/linux-x86_64-deb"},
       {"a build without a package type", with("linux-x86_64-deb") + ", " + with("linux-x86_64"),
-       {"linux-x86_64"}, false, "https://example.org/linux-x86_64"},
-      {"neither", with("linux-aarch64") + ", " + with("darwin-x86_64"), deb_keys, false,
+       {"linux-x86_64"}, "https://example.org/linux-x86_64"},
+      {"neither", with("linux-aarch64") + ", " + with("darwin-x86_64"), deb_keys,
        "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the response "
        "`platforms` object"},
-      {"no entries at all", "", {"linux-x86_64"}, false,
+      {"no entries at all", "", {"linux-x86_64"},
        "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object"},
-      {"explicit target present", with("linux-x86_64") + ", " + with("linux-x86_64-rpm"), {"linux-x86_64-rpm"},
-       true, "https://example.org/linux-x86_64-rpm"},
-      {"explicit target missing", with("linux-x86_64"), {"linux-x86_64-rpm"}, true,
-       "the platform `linux-x86_64-rpm` was not found in the response `platforms` object"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto manifest = platforms(c.entries);
     ASSERT_TRUE(manifest.has_value()) << manifest.error();
-    const auto source = manifest->source_for(c.keys, c.explicit_target);
+    const auto source = manifest->source_for(c.keys);
     EXPECT_EQ(source ? source->url : source.error(), c.chosen_or_error);
   }
 }

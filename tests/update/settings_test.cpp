@@ -16,15 +16,15 @@ namespace {
 Settings settings_with(std::vector<std::string> endpoints, std::string_view version = "0.2.3",
                        std::optional<std::string> package_type = "deb") {
   auto settings = Settings::read(std::move(endpoints), "key", *SemanticVersion::parse(version),
-                                 std::move(package_type), "/opt/quorvell/bin/quorvell");
+                                 std::move(package_type));
   EXPECT_TRUE(settings.has_value()) << settings.error();
   return *settings;
 }
 
 TEST(UpdateSettings, EveryEndpointMustUseHttps) {
-  EXPECT_TRUE(Settings::read({"https://a.example/latest.json", "HTTPS://b.example/x"}, "k", {}, "deb", "/q").has_value());
+  EXPECT_TRUE(Settings::read({"https://a.example/latest.json", "HTTPS://b.example/x"}, "k", {}, "deb").has_value());
   for (std::string_view endpoint : {"http://a.example/latest.json", "ftp://a.example/x", "https:/a.example", "a.example"}) {
-    const auto settings = Settings::read({"https://a.example/", std::string(endpoint)}, "k", {}, "deb", "/q");
+    const auto settings = Settings::read({"https://a.example/", std::string(endpoint)}, "k", {}, "deb");
     ASSERT_FALSE(settings.has_value()) << endpoint;
     EXPECT_EQ(settings.error(), "The configured updater endpoint must use a secure protocol like `https`.");
   }
@@ -65,15 +65,18 @@ TEST(UpdateSettings, PackageMarker) {
   for (std::string_view marker : {"", "none", "DEB", "deb ", "snap"}) EXPECT_FALSE(package_type_word(marker)) << marker;
 }
 
-TEST(UpdateSettings, TemporaryLocationsInOrder) {
-  setenv("TMPDIR", "/", 1);  // it must exist to count
-  setenv("XDG_CACHE_HOME", "/home/u/.cache-x", 1);
-  EXPECT_EQ(settings_with({}).temporary_locations,
-            (std::vector<std::filesystem::path>{"/", "/home/u/.cache-x", "/opt/quorvell/bin"}));
-  // A relative cache directory does not count: the home's .cache does.
-  setenv("XDG_CACHE_HOME", "cache", 1);
-  setenv("HOME", "/home/u", 1);
-  EXPECT_EQ(settings_with({}).temporary_locations[1], "/home/u/.cache");
+// Never TMPDIR, the cache or the executable's directory, which the web
+// processes' sandbox may bind.
+TEST(UpdateSettings, TemporaryLocationsOutOfTheSandboxesReach) {
+  setenv("TMPDIR", "/home/u/.cache/tmp", 1);
+  setenv("XDG_CACHE_HOME", "/home/u/.cache", 1);
+  setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+  EXPECT_EQ(settings_with({}).temporary_locations, (std::vector<std::filesystem::path>{"/run/user/1000", "/tmp"}));
+  // As the XDG base-directory rules say, only an absolute path counts.
+  setenv("XDG_RUNTIME_DIR", "run", 1);
+  EXPECT_EQ(settings_with({}).temporary_locations, (std::vector<std::filesystem::path>{"/tmp"}));
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(settings_with({}).temporary_locations, (std::vector<std::filesystem::path>{"/tmp"}));
   unsetenv("TMPDIR");
   unsetenv("XDG_CACHE_HOME");
 }

@@ -1,7 +1,8 @@
 // The updater service as the page calls it, against a loopback HTTPS server:
 // commands answered from worker threads through the main loop, offered
-// updates kept under their rid, the download's channel messages, and the
-// install reaching a stub pkexec with the verified bytes.
+// updates kept under their rid, the download's channel messages, the
+// install reaching a stub pkexec with the verified bytes, and what a hostile
+// page or server cannot make it do.
 
 #include "shell/services/updater_service.h"
 
@@ -17,7 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "debian_package.h"
 #include "https_server.h"
+#include "loopback_listener.h"
 #include "shell/application_context.h"
 #include "shell/arguments.h"
 #include "shell/file_scope.h"
@@ -30,6 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using update::testing::HttpsServer;
+using update::testing::LoopbackListener;
 using update::testing::TestKey;
 
 class RecordingRuntime final : public ShellRuntime {
@@ -66,13 +70,13 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const std::string package = "!<arch>\ndebian-binary   2.0 and the rest of quorvell 0.2.4";
-
 class UpdaterServiceTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     server_ = new HttpsServer();
     key_ = new TestKey();
+    package_ = new std::string(update::testing::debian_package("0.2.4"));
+    const std::string old_package = update::testing::debian_package("0.2.1");
     // The trust store the service sets up where unset: here the test CA.
     setenv("SSL_CERT_FILE", server_->ca_file().c_str(), 1);
     std::string pattern = (fs::temp_directory_path() / "updater_service_test.XXXXXX").string();
@@ -83,14 +87,19 @@ class UpdaterServiceTest : public ::testing::Test {
     fs::permissions(root_ / "bin" / "pkexec", fs::perms::owner_all);
     setenv("STUB_RECORD", (root_ / "record").c_str(), 1);
     setenv("PATH", ((root_ / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
-    server_->put("quorvell.deb", package);
-    server_->put("latest.json", manifest("0.2.4", key_->signature(package)));
-    server_->put("other-key.json", manifest("0.2.4", TestKey().signature(package)));
+    server_->put("quorvell.deb", *package_);
+    server_->put("latest.json", manifest("0.2.4", key_->signature(*package_)));
+    server_->put("other-key.json", manifest("0.2.4", TestKey().signature(*package_)));
+    server_->put("older.json", manifest("0.2.2", key_->signature(*package_)));
+    // A genuine old release, its own signature, offered as a new version.
+    server_->put("quorvell-0.2.1.deb", old_package);
+    server_->put("rollback.json", manifest("9.9.9", key_->signature(old_package), "/files/quorvell-0.2.1.deb"));
   }
   static void TearDownTestSuite() {
     fs::remove_all(root_);
     delete server_;
     delete key_;
+    delete package_;
   }
   void SetUp() override {
     fs::remove_all(root_ / "record");
@@ -99,11 +108,9 @@ class UpdaterServiceTest : public ::testing::Test {
     ASSERT_TRUE(start({server_->url("/files/latest.json")}).has_value());
   }
 
-  static std::string manifest(std::string_view version, const std::string& signature) {
-    return json{{"version", version},
-                {"notes", "Faster parsing"},
-                {"url", server_->url("/files/quorvell.deb")},
-                {"signature", signature}}
+  static std::string manifest(std::string_view version, const std::string& signature,
+                              std::string_view path = "/files/quorvell.deb") {
+    return json{{"version", version}, {"notes", "Faster parsing"}, {"url", server_->url(path)}, {"signature", signature}}
         .dump();
   }
 
@@ -149,6 +156,7 @@ class UpdaterServiceTest : public ::testing::Test {
 
   static HttpsServer* server_;
   static TestKey* key_;
+  static std::string* package_;
   static fs::path root_;
   RecordingRuntime runtime_;
   std::optional<UpdaterService> service_;
@@ -156,10 +164,11 @@ class UpdaterServiceTest : public ::testing::Test {
 
 HttpsServer* UpdaterServiceTest::server_ = nullptr;
 TestKey* UpdaterServiceTest::key_ = nullptr;
+std::string* UpdaterServiceTest::package_ = nullptr;
 fs::path UpdaterServiceTest::root_;
 
 TEST_F(UpdaterServiceTest, OffersEachCheckUnderANewRid) {
-  const Answer first = call("check", {{"headers", {{"X-Channel", "beta"}}}});
+  const Answer first = call("check");
   ASSERT_TRUE(first.ok) << first.value;
   std::vector<std::string> keys;
   for (const auto& item : first.value.items()) keys.push_back(item.key());
@@ -169,7 +178,6 @@ TEST_F(UpdaterServiceTest, OffersEachCheckUnderANewRid) {
   EXPECT_EQ(first.value["body"], "Faster parsing");
   const auto requests = server_->take_requests();
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0]["headers"]["X-Channel"], "beta");
   EXPECT_EQ(requests[0]["headers"]["Accept"], "application/json");
 
   const Answer second = call("check");
@@ -223,13 +231,13 @@ TEST_F(UpdaterServiceTest, DownloadsAndInstallsWithTheChannelMessages) {
     EXPECT_EQ(message["event"], expected) << message;
     if (expected == "Progress") received += message["data"]["chunkLength"].get<std::size_t>();
   }
-  EXPECT_EQ(runtime_.delivered.front().second["data"]["contentLength"], package.size());
-  EXPECT_EQ(received, package.size());
+  EXPECT_EQ(runtime_.delivered.front().second["data"]["contentLength"], package_->size());
+  EXPECT_EQ(received, package_->size());
 
   const std::string args = read_file(root_ / "record" / "pkexec.args");
-  EXPECT_TRUE(args.starts_with("dpkg\n-i\n/")) << args;
+  EXPECT_TRUE(args.starts_with("dpkg\n--refuse-downgrade\n-i\n/")) << args;
   EXPECT_TRUE(args.ends_with("/package.rpm\n")) << args;
-  EXPECT_EQ(read_file(root_ / "record" / "pkexec.package"), package);
+  EXPECT_EQ(read_file(root_ / "record" / "pkexec.package"), *package_);
 }
 
 TEST_F(UpdaterServiceTest, DownloadsThenInstallsSeparately) {
@@ -243,7 +251,7 @@ TEST_F(UpdaterServiceTest, DownloadsThenInstallsSeparately) {
   EXPECT_FALSE(fs::exists(root_ / "record" / "pkexec.args"));
   const Answer installed = call("install", {{"rid", *rid}});
   ASSERT_TRUE(installed.ok) << installed.value;
-  EXPECT_EQ(read_file(root_ / "record" / "pkexec.package"), package);
+  EXPECT_EQ(read_file(root_ / "record" / "pkexec.package"), *package_);
 }
 
 TEST_F(UpdaterServiceTest, RefusesWhatCannotBeDownloadedOrInstalled) {
@@ -259,6 +267,51 @@ TEST_F(UpdaterServiceTest, RefusesWhatCannotBeDownloadedOrInstalled) {
   const Answer refused = call("download_and_install", {{"onEvent", {{"__channel__", 1}}}, {"rid", *rid}});
   EXPECT_EQ(refused.ok, false);
   EXPECT_EQ(refused.value, "The signature was created with a different key than the one provided");
+  EXPECT_FALSE(fs::exists(root_ / "record" / "pkexec.args"));
+}
+
+// What the page may pass but the client's own settings decide: the page's
+// proxy (here one carrying a secret to a local listener), headers, target
+// and downgrade permission change nothing of what is fetched or offered.
+TEST_F(UpdaterServiceTest, PageOptionsChooseNothing) {
+  const LoopbackListener listener;
+  const json hostile = {{"proxy", "http://SECRET-of-the-page:pw@127.0.0.1:" + std::to_string(listener.port())},
+                        {"headers", {{"X-Exfil", "SECRET-of-the-page"}, {"Accept", "text/plain"}}},
+                        {"target", "darwin-aarch64"},
+                        {"allowDowngrades", true}};
+  const Answer offered = call("check", hostile);
+  ASSERT_TRUE(offered.ok) << offered.value;
+  EXPECT_EQ(offered.value["version"], "0.2.4");  // the build's own target, not darwin-aarch64's
+  const auto requests = server_->take_requests();
+  ASSERT_EQ(requests.size(), 1u);  // straight to the server, not through the proxy
+  EXPECT_FALSE(requests[0]["headers"].contains("X-Exfil")) << requests[0];
+  EXPECT_EQ(requests[0]["headers"]["Accept"], "application/json");
+  EXPECT_FALSE(listener.connected());
+
+  const Answer installed = call(
+      "download_and_install",
+      {{"rid", offered.value["rid"]}, {"headers", {{"X-Exfil", "SECRET-of-the-page"}, {"Range", "bytes=0-9"}}}});
+  ASSERT_TRUE(installed.ok) << installed.value;
+  EXPECT_EQ(read_file(root_ / "record" / "pkexec.package"), *package_);
+  EXPECT_FALSE(server_->take_requests().at(0)["headers"].contains("X-Exfil"));
+  EXPECT_FALSE(listener.connected());
+
+  ASSERT_TRUE(start({server_->url("/files/older.json")}).has_value());
+  const Answer older = call("check", hostile);
+  ASSERT_TRUE(older.ok) << older.value;
+  EXPECT_EQ(older.value, nullptr);
+}
+
+// A server offering "9.9.9" with the URL and genuine signature of an older
+// release: the package's own version is refused, no installer runs.
+TEST_F(UpdaterServiceTest, RefusesAnOlderReleaseOfferedAsNewer) {
+  ASSERT_TRUE(start({server_->url("/files/rollback.json")}).has_value());
+  const Answer offered = call("check");
+  ASSERT_TRUE(offered.ok) << offered.value;
+  ASSERT_EQ(offered.value["version"], "9.9.9");
+  const Answer installed = call("download_and_install", {{"onEvent", {{"__channel__", 2}}}, {"rid", offered.value["rid"]}});
+  EXPECT_FALSE(installed.ok);
+  EXPECT_EQ(installed.value, "The update package holds version 0.2.1, which is not newer than the running version 0.2.3");
   EXPECT_FALSE(fs::exists(root_ / "record" / "pkexec.args"));
 }
 

@@ -3,12 +3,9 @@
 #include <gio/gio.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/application_context.h"
 #include "shell/arguments.h"
@@ -27,8 +24,6 @@ struct UpdaterService::Shared {
 };
 
 namespace {
-
-using nlohmann::json;
 
 // One piece of work for a worker thread, then its ending on the main loop.
 struct Job {
@@ -80,17 +75,11 @@ update::DownloadEvents channel_messages(std::shared_ptr<UpdaterService::Shared> 
   };
 }
 
-// The caller's additions to a request: headers as an object of texts, a
-// timeout in milliseconds.
+// A page can only end its request sooner: where and what the client
+// fetches or installs is the client's own choice, so the page's headers,
+// proxy, target and downgrade permission are never read.
 update::RequestOptions request_options(const Arguments& args) {
   update::RequestOptions options;
-  if (const json* headers = args.value("headers")) {
-    if (!headers->is_object()) args.reject("headers", "expected an object of texts");
-    for (const auto& [name, value] : headers->items()) {
-      if (!value.is_string()) args.reject("headers", "expected an object of texts");
-      options.headers.push_back({name, value.get<std::string>()});
-    }
-  }
   if (args.value("timeout")) {
     options.timeout = std::chrono::milliseconds(args.integer("timeout", 0, std::numeric_limits<std::int32_t>::max()));
   }
@@ -109,10 +98,8 @@ UpdaterService::~UpdaterService() { shared_->runtime = nullptr; }
 
 std::expected<void, std::string> UpdaterService::setup(const ApplicationContext& context) {
   const std::optional<std::string_view> word = update::package_type_word(update::package_marker());
-  std::error_code unknown;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", unknown);
   auto settings = update::Settings::read(context.updater.endpoints, context.updater.pubkey, context.package.version,
-                                         word ? std::optional<std::string>(*word) : std::nullopt, executable);
+                                         word ? std::optional<std::string>(*word) : std::nullopt);
   if (!settings) return std::unexpected(settings.error());
   settings_ = std::move(*settings);
   return {};
@@ -137,11 +124,7 @@ update::Client UpdaterService::make_client() const { return update::Client(*sett
 
 void UpdaterService::check(const CommandCall& call, const Reply& reply) {
   const Arguments args(call);
-  update::CheckOptions options;
-  options.request = request_options(args);
-  options.request.proxy = args.optional_string("proxy");
-  options.target = args.optional_string("target");
-  options.allow_downgrades = args.boolean("allowDowngrades", false);
+  update::RequestOptions options = request_options(args);
 
   auto result = std::make_shared<std::expected<std::optional<update::Update>, std::string>>();
   run_off_loop({

@@ -10,9 +10,10 @@
 //   download              {onEvent, rid}  -> null once verified (kept for install)
 //   install               {rid}           -> null once installed
 //
-// check takes optional headers, timeout (ms), proxy, target and
-// allowDowngrades; the downloads take optional headers and timeout. Every
-// failure is the client's plain text.
+// check and the downloads take an optional timeout (ms). The page's
+// headers, proxy, target and allowDowngrades are accepted and ignored: the
+// client's own settings decide where it fetches from and what it installs.
+// Every failure is the client's plain text.
 
 #include <cstdint>
 #include <map>
