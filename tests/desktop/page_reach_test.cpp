@@ -29,6 +29,21 @@ namespace {
 namespace fs = std::filesystem;
 using update::testing::LoopbackListener;
 
+// strace attaches to a process that is not its child: Yama's restricted
+// modes allow that only with CAP_SYS_PTRACE, and its strictest never.
+bool may_trace_other_processes() {
+  std::ifstream yama("/proc/sys/kernel/yama/ptrace_scope");
+  int scope = 0;
+  if (!(yama >> scope) || scope == 0) return true;
+  if (scope >= 3) return false;
+  std::ifstream status("/proc/self/status");
+  constexpr unsigned long long sys_ptrace = 1ULL << 19;
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("CapEff:")) return (std::stoull(line.substr(7), nullptr, 16) & sys_ptrace) != 0;
+  }
+  return false;
+}
+
 // strace on every thread of `pid`, logging its network calls until this ends.
 class NetworkWatch {
  public:
@@ -91,6 +106,7 @@ bool leaves(const std::string& line) {
 }
 
 TEST(Network, NothingThePageDoesLeavesTheMachine) {
+  if (!may_trace_other_processes()) GTEST_SKIP() << "this machine lets no process trace another that is not its child";
   const LoopbackListener listener;
   const std::string secret = "exfil-" + std::to_string(g_random_int());
   const fs::path log = fs::temp_directory_path() / ("page_reach_test." + std::to_string(getpid()) + ".strace");
