@@ -37,6 +37,10 @@ std::string child_of(const std::string& dir, std::string_view name) {
   return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
 }
 
+bool is_absolute(std::string_view path) {
+  return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos;
+}
+
 // The absolute path with ".", ".." and every symbolic link resolved, walking
 // one component at a time (each link's target is walked in turn, so a
 // dangling link is followed to where it points, not taken as a new file).
@@ -44,7 +48,7 @@ std::string child_of(const std::string& dir, std::string_view name) {
 // it is: a ".." there would climb out of a directory that does not exist, so
 // the path is refused.
 std::optional<std::string> canonical(std::string_view path) {
-  if (path.empty() || path.front() != '/' || path.find('\0') != std::string_view::npos) return std::nullopt;
+  if (!is_absolute(path)) return std::nullopt;
   std::vector<std::string> pending;
   push_components(pending, path);
   std::string resolved = "/";
@@ -103,7 +107,18 @@ bool is_visible_below(const std::string& path, const std::string& dir) {
   return rest.find("/.") == std::string_view::npos;
 }
 
+// The path with ".", ".." and repeated slashes taken out, links left as they
+// are: what a dialog's path and the page's copy of it have in common.
+std::string lexical(const std::string& path) {
+  g_autofree gchar* normal = g_canonicalize_filename(path.c_str(), nullptr);
+  return normal;
+}
+
 }  // namespace
+
+bool PickedFile::still_there(FileIdentity directory_now, std::optional<FileIdentity> entry_now) const {
+  return directory_now == directory && (!entry_now || entry_now == file);
+}
 
 FileScope::FileScope(std::vector<std::string> patterns, std::string home)
     : patterns_(std::move(patterns)), home_(std::move(home)) {
@@ -113,11 +128,24 @@ FileScope::FileScope(std::vector<std::string> patterns, std::string home)
   }
 }
 
-std::optional<std::string> FileScope::resolve(std::string_view path) const {
+std::optional<FileAccess> FileScope::resolve(std::string_view path) const {
+  if (!is_absolute(path)) return std::nullopt;
+  // The path the user picked goes to the file picked, even when a link has
+  // since been put on the way.
+  const std::string as_picked = lexical(std::string(path));
+  for (const PickedFile& picked : picked_) {
+    if (picked.picked_as == as_picked) return FileAccess{picked.path, &picked};
+  }
   std::optional<std::string> resolved = canonical(path);
   if (!resolved) return std::nullopt;
-  if (std::ranges::find(picked_, *resolved) != picked_.end()) return resolved;
+  for (const PickedFile& picked : picked_) {
+    if (picked.path == *resolved) return FileAccess{picked.path, &picked};
+  }
+  if (within_patterns(*resolved)) return FileAccess{std::move(*resolved)};
+  return std::nullopt;
+}
 
+bool FileScope::within_patterns(const std::string& resolved) const {
   // Resolved on every call, so that a home reached through a link compares
   // with what the path resolves to.
   const std::optional<std::string> home = canonical(home_);
@@ -133,13 +161,30 @@ std::optional<std::string> FileScope::resolve(std::string_view path) const {
     if (recursive) pattern.remove_suffix(3);
     const std::optional<std::string> root = canonical(base + std::string(pattern));
     if (!root) continue;
-    if (recursive ? is_visible_below(*resolved, *root) : *resolved == *root) return resolved;
+    if (recursive ? is_visible_below(resolved, *root) : resolved == *root) return true;
   }
-  return std::nullopt;
+  return false;
 }
 
 void FileScope::allow_picked(std::string_view path) {
-  if (std::optional<std::string> resolved = canonical(path)) picked_.push_back(std::move(*resolved));
+  if (!is_absolute(path)) return;
+  std::string as_picked = lexical(std::string(path));
+  std::optional<std::string> resolved = canonical(path);
+  std::erase_if(picked_, [&](const PickedFile& old) { return old.picked_as == as_picked || old.path == resolved; });
+  // Within the patterns the file is allowed by them, whatever it is.
+  if (!resolved || within_patterns(*resolved)) return;
+  struct stat directory;
+  if (stat(parent_of(*resolved).c_str(), &directory) != 0) return;  // nothing could be written there
+  struct stat file;
+  std::optional<FileIdentity> identity;
+  if (lstat(resolved->c_str(), &file) == 0) identity = FileIdentity::of(file);
+  picked_.push_back({std::move(as_picked), std::move(*resolved), FileIdentity::of(directory), identity});
+}
+
+void FileScope::picked_rewritten(const PickedFile& picked, FileIdentity file) {
+  for (PickedFile& entry : picked_) {
+    if (&entry == &picked) entry.file = file;
+  }
 }
 
 }  // namespace quorvell::shell

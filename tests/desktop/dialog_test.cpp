@@ -1,6 +1,7 @@
 // The dialog service in the real program under Xvfb: message and question
 // boxes and file choosers, answered with real key presses (xdotool).
 #include <glib/gstdio.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 // After gtest: X11's headers define None as a macro.
 #include <gdk/gdkx.h>
@@ -232,23 +233,69 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
   });
 }
 
+std::string contents(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The page's call that writes "x = 1" to `path`.
+std::string write_call(const std::string& path) {
+  return "return await window.__QUORVELL_IPC__.invoke('fs|write_file', {path: '" + path + "', data: 'eCA9IDE='})";
+}
+
+// Opens the save dialog on `path`, a file that does not exist yet, and
+// takes it with Return; what the dialog answered.
+std::string pick_to_save(const RunningApp& app, const std::string& path) {
+  start(app, "dialog|save",
+        R"({filters: [{name: "Quorvell notebook", extensions: ["quor"]}], title: "Save notebook", defaultPath: ")" +
+            path + "\"}");
+  GtkWindow* chooser = wait_for_titled(app, "Save notebook");
+  if (!chooser) return "no dialog";
+  press(chooser, {{"key", "Return"}});
+  return settled(app);
+}
+
 TEST(SaveDialog, AHiddenFilePickedBecomesWritable) {
   const std::string path = std::string(g_get_home_dir()) + "/.picked.quor";
-  const std::string write = "return await window.__QUORVELL_IPC__.invoke('fs|write_file', {path: '" + path +
-                            "', data: 'eCA9IDE='})";
   with_running_app([&](RunningApp& app) {
-    ASSERT_EQ(app.call(write), "\"error: forbidden path: " + path + "\"");
-    start(app, "dialog|save",
-          R"({filters: [{name: "Quorvell notebook", extensions: ["quor"]}], title: "Save notebook", defaultPath: ")" +
-              path + "\"}");
-    GtkWindow* chooser = wait_for_titled(app, "Save notebook");
-    ASSERT_NE(chooser, nullptr);
-    press(chooser, {{"key", "Return"}});
-    EXPECT_EQ(settled(app), "\"" + path + "\"");
-    EXPECT_EQ(app.call(write), "null");
+    ASSERT_EQ(app.call(write_call(path)), "\"error: forbidden path: " + path + "\"");
+    EXPECT_EQ(pick_to_save(app, path), "\"" + path + "\"");
+    EXPECT_EQ(app.call(write_call(path)), "null");
   });
-  std::ifstream saved(path);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "x = 1");
+  EXPECT_EQ(contents(path), "x = 1");
+}
+
+TEST(SaveDialog, ALinkPutInPlaceOfThePickedFileIsNotWrittenThrough) {
+  PickableFile place;  // outside the home, where another user could write
+  const std::string path = place.directory + "/new.quor";
+  const std::string thesis = std::string(g_get_home_dir()) + "/thesis.txt";
+  std::ofstream(thesis) << "my thesis";
+  const std::string other = place.directory + "/other.quor";
+  std::ofstream(other) << "theirs";
+  const std::string write = write_call(path);
+  with_running_app([&](RunningApp& app) {
+    ASSERT_EQ(pick_to_save(app, path), "\"" + path + "\"");
+    // The new file, and again the file this program wrote there.
+    EXPECT_EQ(app.call(write), "null");
+    EXPECT_EQ(app.call(write), "null");
+    EXPECT_EQ(contents(path), "x = 1");
+
+    // Each put in place by a rename, while what it replaces still exists:
+    // a file made after a removal may get the removed file's inode number.
+    const std::string refused = "\"error: file replaced since it was picked: " + path + "\"";
+    const std::string link = place.directory + "/link";
+    ASSERT_EQ(symlink(thesis.c_str(), link.c_str()), 0);
+    ASSERT_EQ(std::rename(link.c_str(), path.c_str()), 0);
+    EXPECT_EQ(app.call(write), refused);
+    EXPECT_EQ(contents(thesis), "my thesis");
+
+    // Another file moved in its place is not the one picked either.
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    EXPECT_EQ(app.call(write), refused);
+    EXPECT_EQ(contents(path), "theirs");
+  });
+  std::remove(path.c_str());
+  std::remove(thesis.c_str());
 }
 
 }  // namespace

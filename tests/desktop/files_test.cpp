@@ -258,32 +258,43 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
   std::remove(path.c_str());
 }
 
-TEST(Files, ARecentFileOutsideHomeIsRefusedAndLeavesTheMenu) {
+TEST(Files, ARecentFileThatCannotBeReadIsNamedInTheBoxAndLeavesTheMenu) {
   gchar* made = g_dir_make_tmp("quorvell-outside-XXXXXX", nullptr);
   const std::string directory = made;
   g_free(made);
-  const std::string path = directory + "/plan.quor";
-  std::ofstream(path) << "x = 1\n";
-  with_files_page("[\"" + path + "\"]", [&](RunningApp& app) {
-    ASSERT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"1. plan.quor"}; }));
-    gtk_menu_item_activate(GTK_MENU_ITEM(item_labelled(submenu_of(submenu_of(menu_bar_of(app), "File"), "Open Recent"),
-                                                       "1. plan.quor")));
-    GtkWindow* box = wait_for_titled(app, "Open recent failed");
-    ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(GTK_IS_MESSAGE_DIALOG(box));
-    GtkMessageType type = GTK_MESSAGE_OTHER;
-    gchar* text = nullptr;
-    g_object_get(box, "message-type", &type, "text", &text, nullptr);
-    EXPECT_EQ(type, GTK_MESSAGE_ERROR);
-    EXPECT_EQ(std::string(text), "forbidden path: " + path);
-    g_free(text);
-    // Gone from the list and the menu while the box is still up.
-    EXPECT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"Empty"}; }));
-    EXPECT_EQ(app.call("return localStorage.getItem('quorvell.recentFiles.v1')"), R"("[]")");
-    gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-    EXPECT_TRUE(becomes(app, "return titles()", R"(["Untitled"])"));
-  });
-  std::remove(path.c_str());
+  const std::string outside = directory + "/plan.quor";
+  std::ofstream(outside) << "x = 1\n";
+  const std::string gone = std::string(g_get_home_dir()) + "/gone.quor";
+  struct Case {
+    std::string path, label, text;
+  };
+  const Case cases[] = {
+      {outside, "1. plan.quor", "forbidden path: " + outside},
+      {gone, "1. gone.quor", "No such file or directory (os error 2): " + gone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    with_files_page("[\"" + c.path + "\"]", [&](RunningApp& app) {
+      ASSERT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{c.label}; }));
+      gtk_menu_item_activate(GTK_MENU_ITEM(
+          item_labelled(submenu_of(submenu_of(menu_bar_of(app), "File"), "Open Recent"), c.label)));
+      GtkWindow* box = wait_for_titled(app, "Open recent failed");
+      ASSERT_NE(box, nullptr);
+      ASSERT_TRUE(GTK_IS_MESSAGE_DIALOG(box));
+      GtkMessageType type = GTK_MESSAGE_OTHER;
+      gchar* text = nullptr;
+      g_object_get(box, "message-type", &type, "text", &text, nullptr);
+      EXPECT_EQ(type, GTK_MESSAGE_ERROR);
+      EXPECT_EQ(std::string(text), c.text);
+      g_free(text);
+      // Gone from the list and the menu while the box is still up.
+      EXPECT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"Empty"}; }));
+      EXPECT_EQ(app.call("return localStorage.getItem('quorvell.recentFiles.v1')"), R"("[]")");
+      gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+      EXPECT_TRUE(becomes(app, "return titles()", R"(["Untitled"])"));
+    });
+  }
+  std::remove(outside.c_str());
   g_rmdir(directory.c_str());
 }
 

@@ -52,6 +52,11 @@ TEST(OpenUrl, OnlyTheSchemesOfTheScope) {
       // The scheme alone is not enough: the pattern names a host.
       {"'https:example.com'", R"x("error: not allowed to open: https:example.com")x"},
       {"'a file.txt'", R"x("error: not a valid URL: a file.txt")x"},
+      // What stands before an "@" looks like the host, but is not where the link goes.
+      {"'https://trusted.example@evil.example/'",
+       R"x("error: not allowed to open a URL with user information: https://trusted.example@evil.example/")x"},
+      {"'http://user:pw@example.com/'",
+       R"x("error: not allowed to open a URL with user information: http://user:pw@example.com/")x"},
       // Spaces and control characters could split the URL or hide a part of it.
       {"'https://example.com\\nhttps://evil.example'",
        R"x("error: not a valid URL: https://example.com\nhttps://evil.example")x"},
@@ -84,6 +89,8 @@ TEST(OpenUrl, MailLinksKeepOnlyTheMessageFields) {
       "'mailto:x@example.com?attach=/etc/passwd'",
       "'mailto:x@example.com?subject=Hi%20there&attach=/etc/passwd&body=a%26b&%61ttach=~/.ssh/id_rsa&CC=y@example.com'",
       "'mailto:x@example.com?to=z@example.com&bcc=w@example.com&attachment=a&x-attach=b&=c&body'",
+      // A second "?", a ";" or a "#" stays inside the value it stands in.
+      "'mailto:w@example.com?subject=x?attach=/etc/passwd;attach=/etc/shadow#attach=/etc/group'",
   };
   std::remove(opened_file.c_str());
   with_running_app([&](RunningApp& app) {
@@ -91,10 +98,28 @@ TEST(OpenUrl, MailLinksKeepOnlyTheMessageFields) {
       SCOPED_TRACE(url);
       EXPECT_EQ(open_url(app, url), "null");
     }
-    EXPECT_EQ(wait_for_opened(app, 3),
-              (std::vector<std::string>{"mailto:x@example.com",
-                                        "mailto:x@example.com?subject=Hi%20there&body=a%26b&CC=y@example.com",
-                                        "mailto:x@example.com?to=z@example.com&bcc=w@example.com&body"}));
+    EXPECT_EQ(wait_for_opened(app, 4),
+              (std::vector<std::string>{"mailto:w@example.com?subject=x%3Fattach%3D%2Fetc%2Fpasswd%3Battach%3D%2Fetc"
+                                        "%2Fshadow",
+                                        "mailto:x@example.com",
+                                        "mailto:x@example.com?subject=Hi%20there&body=a%26b&cc=y@example.com",
+                                        "mailto:x@example.com?to=z@example.com&bcc=w@example.com&body="}));
+  });
+}
+
+TEST(OpenUrl, ABurstOfCallsStartsAFewHandlers) {
+  std::remove(opened_file.c_str());
+  with_running_app([&](RunningApp& app) {
+    // 60 calls at once, as a script in the page can make them.
+    const std::string script = R"JS(
+      const ipc = window.__QUORVELL_IPC__;
+      const results = await Promise.allSettled(Array.from({length: 60},
+          (_, i) => ipc.invoke('opener|open_url', {url: 'https://example.com/burst/' + i})));
+      const refused = results.filter((r) => r.status === 'rejected')
+          .map((r) => (typeof r.reason === 'string' ? r.reason : r.reason.message).replace(/[0-9]+$/, 'N'));
+      return [results.length - refused.length, [...new Set(refused)]];)JS";
+    EXPECT_EQ(app.call(script), R"([5,["not opened, more than 5 links in 10 seconds: https://example.com/burst/N"]])");
+    EXPECT_EQ(wait_for_opened(app, 5).size(), 5u);
   });
 }
 

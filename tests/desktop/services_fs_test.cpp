@@ -172,19 +172,26 @@ TEST(FsService, SystemFailuresAndBadArguments) {
   const std::string huge = home() + "/huge.bin";
   put_file(huge, "");
   fs::resize_file(huge, 64 * 1024 * 1024 + 1);  // sparse: takes no space
+  ASSERT_EQ(mkfifo((home() + "/pipe").c_str(), 0600), 0);
   struct Case {
     std::string command;
     nlohmann::json arguments;
     std::string answer;
   };
   const Case cases[] = {
-      {"fs|read_file", {{"path", home() + "/missing.txt"}}, failure("No such file or directory (os error 2)")},
-      {"fs|read_file", {{"path", home() + "/folder"}}, failure("Is a directory (os error 21)")},
-      {"fs|read_file", {{"path", huge}}, failure("file too large: " + huge + " (the limit is 64 MiB)")},
+      // Each failure names the path as the page gave it.
+      {"fs|read_file", {{"path", home() + "/missing.txt"}},
+       failure("No such file or directory (os error 2): " + home() + "/missing.txt")},
+      {"fs|read_file", {{"path", home() + "/folder/"}},
+       failure("Is a directory (os error 21): " + home() + "/folder/")},
+      {"fs|read_file", {{"path", home() + "/./huge.bin"}},
+       failure("file too large (the limit is 64 MiB): " + home() + "/./huge.bin")},
+      {"fs|read_file", {{"path", home() + "/pipe"}}, failure("not a regular file: " + home() + "/pipe")},
       {"fs|write_file", {{"path", home() + "/no/such/dir.txt"}, {"data", "bm8="}},
-       failure("No such file or directory (os error 2)")},
-      {"fs|write_file", {{"path", home() + "/folder"}, {"data", "bm8="}}, failure("Is a directory (os error 21)")},
-      {"fs|write_file", {{"path", home()}, {"data", "bm8="}}, failure("Is a directory (os error 21)")},
+       failure("No such file or directory (os error 2): " + home() + "/no/such/dir.txt")},
+      {"fs|write_file", {{"path", home() + "/folder"}, {"data", "bm8="}},
+       failure("Is a directory (os error 21): " + home() + "/folder")},
+      {"fs|write_file", {{"path", home()}, {"data", "bm8="}}, failure("Is a directory (os error 21): " + home())},
       {"fs|read_file", nlohmann::json::object(),
        failure("invalid args `path` for command `fs|read_file`: expected a string")},
       {"fs|read_file", {{"path", 5}}, failure("invalid args `path` for command `fs|read_file`: expected a string")},
@@ -204,6 +211,48 @@ TEST(FsService, SystemFailuresAndBadArguments) {
   });
   EXPECT_FALSE(fs::exists(home() + "/x.txt"));
   EXPECT_TRUE(fs::is_empty(home() + "/folder"));
+}
+
+std::string base64(const std::string& bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string encoded = text;
+  g_free(text);
+  return encoded;
+}
+
+TEST(FsService, AWrittenFileIsNeverAProgram) {
+  // ~/bin is on the PATH of a login shell.
+  fs::create_directories(home() + "/bin");
+  const std::string tool = home() + "/bin/tool";
+  put_file(tool, "#!/bin/sh\necho mine\n");
+  const mode_t modes[] = {0755, 04755, 02755};
+  const mode_t mask = umask(022);
+  with_running_app([&](RunningApp& app) {
+    for (const mode_t mode : modes) {
+      SCOPED_TRACE(mode);
+      ASSERT_EQ(chmod(tool.c_str(), mode), 0);
+      EXPECT_EQ(invoke(app, "fs|write_file", {{"path", tool}, {"data", base64("#!/bin/sh\necho page\n")}}), "null");
+      EXPECT_EQ(file_bytes(tool), "#!/bin/sh\necho page\n");
+      EXPECT_EQ(fs::status(tool).permissions(), static_cast<fs::perms>(0644));
+    }
+  });
+  umask(mask);
+}
+
+TEST(FsService, TheLeftoversOfAKilledSaveGoWithTheNextSave) {
+  const std::string dir = home() + "/killed";
+  fs::create_directory(dir);
+  put_file(dir + "/a.quor", "old");
+  put_file(dir + "/.a.quor.quorvell-Xy12Zw", "ol");  // a save that never got to its rename
+  put_file(dir + "/.a.quor.backup", "mine");
+  with_running_app([&](RunningApp& app) {
+    EXPECT_EQ(invoke(app, "fs|write_file", {{"path", dir + "/a.quor"}, {"data", base64("new")}}), "null");
+  });
+  std::vector<std::string> names;
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  EXPECT_EQ(names, (std::vector<std::string>{".a.quor.backup", "a.quor"}));
+  EXPECT_EQ(file_bytes(dir + "/a.quor"), "new");
 }
 
 }  // namespace

@@ -17,6 +17,12 @@ namespace fs = std::filesystem;
 
 const std::vector<std::string> home_scope = {"$HOME", "$HOME/**"};
 
+// Where a call on `path` goes, or none.
+std::optional<std::string> where(const FileScope& scope, std::string_view path) {
+  const std::optional<FileAccess> access = scope.resolve(path);
+  return access ? std::optional(access->path) : std::nullopt;
+}
+
 // A temporary directory holding a home and a directory beside it:
 //   home/notes.txt  home/sub/  home/to-sub -> sub  home/to-outside -> ../outside
 //   home/dangling -> ../outside/new.txt  home/loop -> loop  home-link -> home
@@ -87,7 +93,7 @@ TEST_F(FileScopeTest, ResolvesWithinTheHomeAndRefusesTheRest) {
   const FileScope scope(home_scope, home);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.path));
-    EXPECT_EQ(scope.resolve(c.path), c.resolved);
+    EXPECT_EQ(where(scope, c.path), c.resolved);
   }
 }
 
@@ -106,35 +112,35 @@ TEST_F(FileScopeTest, EachPatternAllowsItsOwnPart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.patterns));
     const FileScope scope(c.patterns, home);
-    EXPECT_EQ(scope.resolve(home).has_value(), c.home_itself);
-    EXPECT_EQ(scope.resolve(home + "/sub/deeper/file.txt").has_value(), c.below_home);
-    EXPECT_EQ(scope.resolve(outside + "/secret.txt").has_value(), c.outside_file);
+    EXPECT_EQ(where(scope, home).has_value(), c.home_itself);
+    EXPECT_EQ(where(scope, home + "/sub/deeper/file.txt").has_value(), c.below_home);
+    EXPECT_EQ(where(scope, outside + "/secret.txt").has_value(), c.outside_file);
   }
 }
 
 TEST_F(FileScopeTest, AHomeReachedThroughALink) {
   const FileScope scope(home_scope, root + "/home-link");
-  EXPECT_EQ(scope.resolve(home + "/notes.txt"), home + "/notes.txt");
-  EXPECT_EQ(scope.resolve(root + "/home-link/notes.txt"), home + "/notes.txt");
-  EXPECT_EQ(scope.resolve(root + "/home-link/../outside/secret.txt"), std::nullopt);
+  EXPECT_EQ(where(scope, home + "/notes.txt"), home + "/notes.txt");
+  EXPECT_EQ(where(scope, root + "/home-link/notes.txt"), home + "/notes.txt");
+  EXPECT_EQ(where(scope, root + "/home-link/../outside/secret.txt"), std::nullopt);
 }
 
 TEST_F(FileScopeTest, PickedPathsAreAllowedExactly) {
   FileScope scope(home_scope, home);
   const std::string secret = outside + "/secret.txt";
-  EXPECT_EQ(scope.resolve(secret), std::nullopt);
+  EXPECT_EQ(where(scope, secret), std::nullopt);
 
   scope.allow_picked(home + "/to-outside/secret.txt");  // stored as what it resolves to
-  EXPECT_EQ(scope.resolve(secret), secret);
-  EXPECT_EQ(scope.resolve(home + "/to-outside/./secret.txt"), secret);
-  EXPECT_EQ(scope.resolve(outside + "/other.txt"), std::nullopt);
-  EXPECT_EQ(scope.resolve(outside), std::nullopt);
+  EXPECT_EQ(where(scope, secret), secret);
+  EXPECT_EQ(where(scope, home + "/to-outside/./secret.txt"), secret);
+  EXPECT_EQ(where(scope, outside + "/other.txt"), std::nullopt);
+  EXPECT_EQ(where(scope, outside), std::nullopt);
 
   scope.allow_picked(outside + "/picked-new.txt");  // a save dialog's new file
-  EXPECT_EQ(scope.resolve(outside + "/picked-new.txt"), outside + "/picked-new.txt");
+  EXPECT_EQ(where(scope, outside + "/picked-new.txt"), outside + "/picked-new.txt");
 
   scope.allow_picked("secret.txt");  // relative: nothing is added
-  EXPECT_EQ(scope.resolve("secret.txt"), std::nullopt);
+  EXPECT_EQ(where(scope, "secret.txt"), std::nullopt);
 }
 
 TEST_F(FileScopeTest, HiddenFilesOnlyWhenPicked) {
@@ -162,20 +168,20 @@ TEST_F(FileScopeTest, HiddenFilesOnlyWhenPicked) {
   FileScope scope(home_scope, home);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(scope.resolve(c.path), c.resolved);
+    EXPECT_EQ(where(scope, c.path), c.resolved);
   }
   scope.allow_picked(home + "/.bashrc");
   scope.allow_picked(home + "/notes/.hidden");
-  EXPECT_EQ(scope.resolve(home + "/.bashrc"), home + "/.bashrc");
-  EXPECT_EQ(scope.resolve(home + "/notes/to-bashrc"), home + "/.bashrc");
-  EXPECT_EQ(scope.resolve(home + "/notes/.hidden"), home + "/notes/.hidden");
-  EXPECT_EQ(scope.resolve(home + "/.config/x"), std::nullopt);
+  EXPECT_EQ(where(scope, home + "/.bashrc"), home + "/.bashrc");
+  EXPECT_EQ(where(scope, home + "/notes/to-bashrc"), home + "/.bashrc");
+  EXPECT_EQ(where(scope, home + "/notes/.hidden"), home + "/notes/.hidden");
+  EXPECT_EQ(where(scope, home + "/.config/x"), std::nullopt);
 
   // Hidden above the home is no part of the match.
   fs::create_directories(root + "/.homes/me");
   const FileScope hidden_home(home_scope, root + "/.homes/me");
-  EXPECT_EQ(hidden_home.resolve(root + "/.homes/me/a.quor"), root + "/.homes/me/a.quor");
-  EXPECT_EQ(hidden_home.resolve(root + "/.homes/me/.profile"), std::nullopt);
+  EXPECT_EQ(where(hidden_home, root + "/.homes/me/a.quor"), root + "/.homes/me/a.quor");
+  EXPECT_EQ(where(hidden_home, root + "/.homes/me/.profile"), std::nullopt);
 }
 
 TEST_F(FileScopeTest, AHomeThatIsTheWholeDiskGivesNoScope) {
@@ -183,22 +189,65 @@ TEST_F(FileScopeTest, AHomeThatIsTheWholeDiskGivesNoScope) {
   for (const std::string& whole_disk : {std::string("/"), root + "/to-root", std::string("/.")}) {
     SCOPED_TRACE(whole_disk);
     FileScope scope(home_scope, whole_disk);
-    EXPECT_EQ(scope.resolve("/"), std::nullopt);
-    EXPECT_EQ(scope.resolve(home + "/notes.txt"), std::nullopt);
-    EXPECT_EQ(scope.resolve("/etc/hostname"), std::nullopt);
+    EXPECT_EQ(where(scope, "/"), std::nullopt);
+    EXPECT_EQ(where(scope, home + "/notes.txt"), std::nullopt);
+    EXPECT_EQ(where(scope, "/etc/hostname"), std::nullopt);
     scope.allow_picked(home + "/notes.txt");
-    EXPECT_EQ(scope.resolve(home + "/notes.txt"), home + "/notes.txt");
+    EXPECT_EQ(where(scope, home + "/notes.txt"), home + "/notes.txt");
   }
 }
 
-TEST_F(FileScopeTest, ALinkSwappedInAfterAPickIsResolvedAgain) {
+FileIdentity identity_of(const std::string& path) {
+  struct stat info;
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return FileIdentity::of(info);
+}
+
+TEST_F(FileScopeTest, APickedPathGoesToTheFilePickedNotWhereALinkPointsNow) {
   FileScope scope(home_scope, home);
-  const std::string picked = outside + "/picked.txt";
-  scope.allow_picked(picked);
-  fs::create_symlink(home + "/notes.txt", outside + "/elsewhere.txt");
-  fs::create_symlink(outside + "/secret.txt", picked);
-  EXPECT_EQ(scope.resolve(picked), std::nullopt);  // now resolves to secret.txt, never picked
-  EXPECT_EQ(scope.resolve(outside + "/elsewhere.txt"), home + "/notes.txt");
+  const std::string fresh = outside + "/picked.txt";  // a save dialog's new file
+  const std::string secret = outside + "/secret.txt";
+  scope.allow_picked(fresh);
+  scope.allow_picked(secret);
+  const FileIdentity directory = identity_of(outside);
+
+  std::optional<FileAccess> access = scope.resolve(fresh);
+  ASSERT_TRUE(access && access->picked);
+  EXPECT_EQ(access->path, fresh);
+  EXPECT_TRUE(access->picked->still_there(directory, std::nullopt));
+
+  // A link into the home put in its place is neither followed nor taken
+  // for the file picked.
+  fs::create_symlink(home + "/notes.txt", fresh);
+  access = scope.resolve(outside + "/./picked.txt");
+  ASSERT_TRUE(access && access->picked);
+  EXPECT_EQ(access->path, fresh);
+  EXPECT_FALSE(access->picked->still_there(directory, identity_of(fresh)));
+
+  // Another name for a picked file leads to it; it is the one picked while
+  // it stays in its directory, or is gone.
+  fs::create_symlink(secret, outside + "/elsewhere.txt");
+  access = scope.resolve(outside + "/elsewhere.txt");
+  ASSERT_TRUE(access && access->picked);
+  EXPECT_EQ(access->path, secret);
+  EXPECT_TRUE(access->picked->still_there(directory, identity_of(secret)));
+  EXPECT_TRUE(access->picked->still_there(directory, std::nullopt));
+  EXPECT_FALSE(access->picked->still_there(identity_of(home), identity_of(secret)));
+  const FileIdentity rewritten = identity_of(home + "/notes.txt");
+  EXPECT_FALSE(access->picked->still_there(directory, rewritten));
+  scope.picked_rewritten(*access->picked, rewritten);  // the program's own write
+  EXPECT_TRUE(scope.resolve(secret)->picked->still_there(directory, rewritten));
+
+  // Picked again, the path is taken as it is now: here a link into the
+  // home, which the patterns allow as what it points to.
+  scope.allow_picked(fresh);
+  access = scope.resolve(fresh);
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->path, home + "/notes.txt");
+  EXPECT_EQ(access->picked, nullptr);
+  // A file within the patterns needs no pick.
+  scope.allow_picked(home + "/notes.txt");
+  EXPECT_EQ(scope.resolve(home + "/notes.txt")->picked, nullptr);
 }
 
 }  // namespace
