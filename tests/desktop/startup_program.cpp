@@ -11,6 +11,10 @@
 //                  the page asks for a restart; the run started again (DIR
 //                  holds "first-run" by then) closes its window and writes
 //                  its arguments, one a line, to DIR/relaunched
+//   restart-burst DIR
+//                  the page asks for 400 restarts and then an exit with code
+//                  7; each run started again writes DIR/relaunched-PID and
+//                  ends at once
 //   restart-deleted
 //                  deletes its own executable, then the page asks for a restart
 //   exit CODE      the page asks to exit with CODE
@@ -126,7 +130,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) lines += std::string(argv[i]) + "\n";
     quorvell::end_process(g_file_set_contents((dir + "/relaunched").c_str(), lines.c_str(), -1, nullptr) ? 0 : 3);
   }
-  if (mode == "restart-once") {
+  if (mode == "restart-burst" && g_file_test((dir + "/first-run").c_str(), G_FILE_TEST_EXISTS)) {
+    const std::string mark = dir + "/relaunched-" + std::to_string(getpid());
+    quorvell::end_process(g_file_set_contents(mark.c_str(), "", 0, nullptr) ? 0 : 3);
+  }
+  if (mode == "restart-burst") {
+    if (!g_file_set_contents((dir + "/first-run").c_str(), "", 0, nullptr)) return 3;
+    call_from_page("process|restart", "{}");
+    page_call.script = "for (let i = 0; i < 400; ++i) " + page_call.script +
+                       "; window.__QUORVELL_IPC__.invoke('process|exit', {code: 7})";
+  } else if (mode == "restart-once") {
     if (!g_file_set_contents((dir + "/first-run").c_str(), "", 0, nullptr)) return 3;
     call_from_page("process|restart", "{}");
   } else if (mode == "restart-deleted") {
