@@ -12,6 +12,7 @@
 #include "shell/child_processes.h"
 #include "shell/content_policy.h"
 #include "shell/extension_directory.h"
+#include "shell/file_drops.h"
 #include "shell/file_scope.h"
 #include "shell/glib_owner.h"
 #include "shell/page_bridge_protocol.h"
@@ -413,6 +414,7 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
     // Zooming needs no order with the typed keys: it goes before the page sees them.
     if (config.zoom_hotkeys_enabled) g_signal_connect(window, "key-press-event", G_CALLBACK(zoom_key), &shell);
     g_signal_connect(window, "key-press-event", G_CALLBACK(keys_to_page_first), shell.view.get());
+    if (config.drag_drop_enabled) take_file_drops(GTK_WIDGET(shell.view.get()));
     for (const std::unique_ptr<Service>& service : shell.services) service->attach(shell);
     if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
     if (observer && observer->window_created) observer->window_created(window, shell.view.get());
