@@ -65,10 +65,17 @@ struct RunningShell final : ShellRuntime {
   FileScope& file_scope() override { return files; }
 
   void deliver_to_channel(std::uint64_t id, std::string_view payload_json) override {
+    run_in_page("window.__QUORVELL_IPC__.deliver(" + std::to_string(id) + ", " + std::string(payload_json) + ");");
+  }
+
+  void release_channel(std::uint64_t id) override {
+    run_in_page("window.__QUORVELL_IPC__.release(" + std::to_string(id) + ");");
+  }
+
+  // In the app's own main frame only.
+  void run_in_page(const std::string& script) {
     const char* page = webkit_web_view_get_uri(view.get());
     if (!page || !is_app_uri(page)) return;
-    const std::string script =
-        "window.__QUORVELL_IPC__.deliver(" + std::to_string(id) + ", " + std::string(payload_json) + ");";
     webkit_web_view_evaluate_javascript(view.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
   }
