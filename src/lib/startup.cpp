@@ -28,16 +28,20 @@ constexpr std::string_view context_thread_name = "app-context-gen";  // 15 chara
 constexpr std::string_view context_place = "src/lib:29:14";
 constexpr std::string_view run_place = "src/lib:30:10";
 
-// "thread 'THREAD' failed at PLACE:\nTEXT\n"
-std::string failure_report(std::string_view thread, std::string_view place, std::string_view text) {
-  std::string report = "thread '";
-  report.append(thread).append("' failed at ").append(place).append(":\n").append(text).append("\n");
-  return report;
+// "thread 'THREAD' failed at PLACE:\nTEXT\n", written piece by piece: a
+// report of an allocation failure has no memory to be put together in.
+void report_failure(std::string_view thread, std::string_view place, const char* text) {
+  for (const std::string_view piece : {std::string_view("thread '"), thread, std::string_view("' failed at "), place,
+                                       std::string_view(":\n")}) {
+    std::fwrite(piece.data(), 1, piece.size(), stderr);
+  }
+  std::fputs(text, stderr);
+  std::fputc('\n', stderr);
 }
 
 // Every start-up failure ends here.
-[[noreturn]] void fail_startup(const std::string& report) {
-  std::fputs(report.c_str(), stderr);
+[[noreturn]] void fail_startup(std::string_view thread, std::string_view place, const std::string& text) {
+  report_failure(thread, place, text.c_str());
   end_process(101);
 }
 
@@ -49,7 +53,6 @@ struct ContextJob {
   const StartupSteps* steps;
   shell::AssetTable assets;
   std::optional<shell::ApplicationContext> context;
-  std::string failure;  // why there is no context
 };
 
 void* build_context_on_thread(void* data) {
@@ -58,7 +61,8 @@ void* build_context_on_thread(void* data) {
   try {
     job.context.emplace(job.steps->build_context(std::move(job.assets)));
   } catch (const std::exception& error) {
-    job.failure = failure_report(context_thread_name, context_place, error.what());
+    // Reported at once, while the exception still holds its text.
+    report_failure(context_thread_name, context_place, error.what());
   }
   return nullptr;
 }
@@ -85,7 +89,7 @@ int run(const StartupSteps& steps) {
   builder.register_service(shell::make_updater_service());
   builder.set_command_handler(dispatch_command);
 
-  ContextJob job{&steps, shell::embedded_assets(), std::nullopt, {}};
+  ContextJob job{&steps, shell::embedded_assets(), std::nullopt};
 
   // The context is built on a thread with a fixed 8 MiB stack, whatever the
   // main thread's stack is.
@@ -96,14 +100,16 @@ int run(const StartupSteps& steps) {
   const int created = steps.create_thread(&thread, &attributes, build_context_on_thread, &job);
   pthread_attr_destroy(&attributes);
   if (created != 0) {
-    fail_startup(failure_report("main", context_place,
-                                "unable to create thread with 8MiB stack: " + system_error(created)));
+    fail_startup("main", context_place, "unable to create thread with 8MiB stack: " + system_error(created));
   }
   pthread_join(thread, nullptr);
-  if (!job.context) fail_startup(job.failure + "the generated application context failed during its creation\n");
+  if (!job.context) {
+    std::fputs("the generated application context failed during its creation\n", stderr);
+    end_process(101);
+  }
 
   const std::expected<int, std::string> ran = std::move(builder).run(std::move(*job.context), steps.observer);
-  if (!ran) fail_startup(failure_report("main", run_place, "error while running the application: " + ran.error()));
+  if (!ran) fail_startup("main", run_place, "error while running the application: " + ran.error());
   return *ran;
 }
 

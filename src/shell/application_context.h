@@ -44,6 +44,7 @@ struct WindowConfig {
   bool skip_taskbar = false;
   bool center = false;
   bool zoom_hotkeys_enabled = false;
+  bool drag_drop_enabled = true;  // the shell takes files dropped on the window
 };
 
 struct UpdaterSettings {

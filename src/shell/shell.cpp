@@ -12,6 +12,7 @@
 #include "shell/child_processes.h"
 #include "shell/content_policy.h"
 #include "shell/extension_directory.h"
+#include "shell/file_drops.h"
 #include "shell/file_scope.h"
 #include "shell/glib_owner.h"
 #include "shell/network_isolation.h"
@@ -66,10 +67,17 @@ struct RunningShell final : ShellRuntime {
   FileScope& file_scope() override { return files; }
 
   void deliver_to_channel(std::uint64_t id, std::string_view payload_json) override {
+    run_in_page("window.__QUORVELL_IPC__.deliver(" + std::to_string(id) + ", " + std::string(payload_json) + ");");
+  }
+
+  void release_channel(std::uint64_t id) override {
+    run_in_page("window.__QUORVELL_IPC__.release(" + std::to_string(id) + ");");
+  }
+
+  // In the app's own main frame only.
+  void run_in_page(const std::string& script) {
     const char* page = webkit_web_view_get_uri(view.get());
     if (!page || !is_app_uri(page)) return;
-    const std::string script =
-        "window.__QUORVELL_IPC__.deliver(" + std::to_string(id) + ", " + std::string(payload_json) + ");";
     webkit_web_view_evaluate_javascript(view.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                         nullptr, nullptr, nullptr, nullptr);
   }
@@ -423,6 +431,7 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
     // Zooming needs no order with the typed keys: it goes before the page sees them.
     if (config.zoom_hotkeys_enabled) g_signal_connect(window, "key-press-event", G_CALLBACK(zoom_key), &shell);
     g_signal_connect(window, "key-press-event", G_CALLBACK(keys_to_page_first), shell.view.get());
+    if (config.drag_drop_enabled) take_file_drops(GTK_WIDGET(shell.view.get()));
     for (const std::unique_ptr<Service>& service : shell.services) service->attach(shell);
     if (config.visible) gtk_widget_show_all(GTK_WIDGET(window));
     if (observer && observer->window_created) observer->window_created(window, shell.view.get());

@@ -20,6 +20,8 @@ class ShellRuntime {
   // Sends a JSON payload to the page's channel `id` (its
   // window.__QUORVELL_IPC__.deliver), in the app's own main frame only.
   virtual void deliver_to_channel(std::uint64_t id, std::string_view payload_json) = 0;
+  // The page forgets its channel `id`: nothing is delivered to it any more.
+  virtual void release_channel(std::uint64_t id) = 0;
   // Ends the event loop; the process then exits with `exit_code`.
   virtual void quit(int exit_code) = 0;
   // The paths the page may read and write: shared by the file-access and

@@ -1,6 +1,6 @@
 // The bridge under load in the real program: a long ledger pasted in, a
-// burst of calls beyond the descriptor limit, and the page's process ending
-// under it.
+// plain reply too large to give, a burst of calls beyond the descriptor
+// limit, and the page's process ending under it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -76,6 +76,19 @@ TEST(LongNotebook, PastedLedgerShowsFirstAndLastResultsAndCompletes) {
 // Far more calls at once than a web process has descriptors: each answers,
 // or fails with the bridge's own error; no descriptor is left behind, and
 // the page goes on working.
+// Every line a new name: the plain reply would list 8 million names (60 MB)
+// and is refused at once; the transport form the page uses still answers.
+TEST(LongNotebook, APlainReplyBeyondItsBoundIsRefusedWhereTheTransportFormAnswers) {
+  with_running_app([](RunningApp& app) {
+    EXPECT_EQ(app.call("const document = Array.from({ length: 4000 }, (_, i) => `name${i} = ${i}`).join('\\n');"
+                       "const ipc = window.__QUORVELL_IPC__;"
+                       "const plain = await ipc.invoke('evaluate_notebook', { document }).catch((error) => error);"
+                       "const transport = await ipc.invokeTransport('evaluate_notebook', { document });"
+                       "return [plain, transport.lines.length, transport.variables.length]"),
+              R"(["the reply would be larger than 16 MiB; ask for it in its transport form",4000,3999])");
+  });
+}
+
 TEST(Burst, CallsBeyondTheDescriptorLimitAnswerOrFailClearly) {
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

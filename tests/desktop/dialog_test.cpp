@@ -1,5 +1,6 @@
 // The dialog service in the real program under Xvfb: message and question
-// boxes and file choosers, answered with real key presses (xdotool).
+// boxes (bounded in what they show) and file choosers, answered with real
+// key presses (xdotool).
 #include <glib/gstdio.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "harness.h"
 #include "widgets.h"
@@ -67,6 +70,36 @@ TEST(MessageBox, OneOkButtonClosedWithReturn) {
 
     press(box, {{"key", "Return"}});
     EXPECT_EQ(settled(app), "null");
+  });
+}
+
+// A box shows at most 2,000 characters and 30 lines of what the page sends,
+// long words wrapped: each comes up at once and closes with a key.
+TEST(MessageBox, ShowsAtMostItsBound) {
+  struct Case {
+    const char* what;
+    const char* message;  // a script's expression
+    const char* shown;    // the same, of the text shown
+  };
+  const Case cases[] = {
+      {"200 KB of text", "'lorem ipsum '.repeat(17000)", "'lorem ipsum '.repeat(166) + 'lorem ip…'"},
+      {"20,000 lines", "'line\\n'.repeat(20000)", "'line\\n'.repeat(29) + 'line…'"},
+      {"one word of 2 MB", "'é'.repeat(1000000)", "'é'.repeat(2000) + '…'"},
+      {"a box's worth", "'ok\\n'.repeat(29) + 'x'.repeat(1910)", "'ok\\n'.repeat(29) + 'x'.repeat(1910)"},
+  };
+  with_running_app([&](RunningApp& app) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      start(app, "dialog|message", std::string("{message: ") + c.message + ", title: 'Long'}");
+      GtkWindow* box = wait_for_titled(app, "Long");
+      ASSERT_NE(box, nullptr);
+      gchar* text = nullptr;
+      g_object_get(box, "text", &text, nullptr);
+      EXPECT_EQ(app.call(std::string("return ") + c.shown), nlohmann::json(text).dump());
+      g_free(text);
+      press(box, {{"key", "Return"}});
+      EXPECT_EQ(settled(app), "null");
+    }
   });
 }
 

@@ -1,14 +1,20 @@
 // Notebook files and the menu bar in the real program under Xvfb: a file
 // opened through the toolkit's chooser and saved with the keys, a recent
 // file the file scope refuses, the page's menu bar with its accelerators
-// (each key press runs its operation once), and the editor's own popup
-// menu copying a line with its result.
+// (each key press runs its operation once), the editor's own popup menu
+// copying a line with its result, and a file another program drops on the
+// window.
+#include <glib-unix.h>
 #include <glib/gstdio.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -366,6 +372,103 @@ TEST(MenuBar, ThePagesMenusWithTheirKeys) {
     EXPECT_TRUE(becomes(app, "return document.querySelectorAll('.settingsDialog').length", "1"));
     EXPECT_EQ(keys_that_reached_the_page(app), R"([",","F12"])");
     EXPECT_EQ(activity.activations("Settings"), 1);
+  });
+}
+
+// Another program's drag of a file, through the X server (XDND) as from a
+// file manager: file_drag_source offers it, xdotool is the user's hand.
+class FileDragSource {
+ public:
+  FileDragSource(int x, int y, const std::string& uri) {
+    const char* argv[] = {FILE_DRAG_SOURCE, nullptr, nullptr, uri.c_str(), nullptr};
+    const std::string at_x = std::to_string(x), at_y = std::to_string(y);
+    argv[1] = at_x.c_str();
+    argv[2] = at_y.c_str();
+    GError* error = nullptr;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                  nullptr, &pid_, nullptr, &out_, nullptr, &error)) {
+      ADD_FAILURE() << error->message;
+      g_error_free(error);
+      return;
+    }
+    g_unix_set_fd_nonblocking(out_, TRUE, nullptr);
+  }
+  ~FileDragSource() {
+    if (pid_) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      g_spawn_close_pid(pid_);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  FileDragSource(const FileDragSource&) = delete;
+  FileDragSource& operator=(const FileDragSource&) = delete;
+
+  // The lines it has written so far.
+  const std::string& said() {
+    char buffer[256];
+    for (ssize_t got; out_ >= 0 && (got = read(out_, buffer, sizeof buffer)) > 0;) said_.append(buffer, got);
+    return said_;
+  }
+
+ private:
+  GPid pid_ = 0;
+  int out_ = -1;
+  std::string said_;
+};
+
+// How often a drag's motion reached the web view, from the toolkit's own signal.
+gboolean count_motion_on_view(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+  auto& [view, motions] = *static_cast<std::pair<GtkWidget*, int>*>(data);
+  if (g_value_get_object(&values[0]) == view) ++motions;
+  return TRUE;
+}
+
+TEST(FileDrop, AFileDroppedOnTheWindowIsTheShellsAndChangesNoTab) {
+  const std::string path = std::string(g_get_home_dir()) + "/dropped.quor";
+  std::ofstream(path, std::ios::binary) << "dropped = 1\n";
+  g_autofree gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  with_running_app([&](RunningApp& app) {
+    ASSERT_TRUE(becomes(app, "return !!document.querySelector('.cm-content')", "true"));
+    ASSERT_EQ(app.call("window.dragEvents = [];"
+                       "for (const type of ['dragenter', 'dragover', 'drop'])"
+                       "  window.addEventListener(type, () => dragEvents.push(type), true);"
+                       "return null"),
+              "null");
+    const char tabs[] =
+        "return [[...document.querySelectorAll('.tabBarTab')].map((tab) => tab.textContent),"
+        "        [...document.querySelectorAll('.cm-content .cm-line')].map((line) => line.textContent)]";
+    const std::string before = app.call(tabs);
+
+    FileDragSource source(1180, 920, uri);
+    ASSERT_TRUE(app.spin_until([&] { return source.said().find("ready\n") != std::string::npos; })) << source.said();
+    std::pair<GtkWidget*, int> motions{GTK_WIDGET(app.view()), 0};
+    const guint motion_signal = g_signal_lookup("drag-motion", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(motion_signal, 0, count_motion_on_view, &motions, nullptr);
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app.view())), &x, &y);
+    const std::string over_x = std::to_string(x + 500), over_y = std::to_string(y + 300);
+    ASSERT_TRUE(xdotool({"mousemove", "1220", "960"}, EventLoop::runs));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}, EventLoop::runs));
+    ASSERT_TRUE(xdotool({"mousemove", "1200", "940"}, EventLoop::runs));
+    // The drag reaches the window with the pointer's next moves over it.
+    int step = 0;
+    EXPECT_TRUE(app.spin_until([&] {
+      if (motions.second > 0) return true;
+      xdotool({"mousemove", over_x, std::to_string(y + 300 + (++step % 2))}, EventLoop::runs);
+      return false;
+    }));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}, EventLoop::runs));
+    g_signal_remove_emission_hook(motion_signal, hook);
+    EXPECT_TRUE(app.spin_until([&] {
+      const std::string& said = source.said();
+      return said.find("dropped\n") != std::string::npos || said.find("refused\n") != std::string::npos;
+    }));
+
+    // Taken by the shell, which asked for nothing; the page saw none of it.
+    EXPECT_EQ(source.said(), "ready\ndropped\n");
+    EXPECT_EQ(app.call("return dragEvents"), "[]");
+    EXPECT_EQ(app.call(tabs), before);
   });
 }
 

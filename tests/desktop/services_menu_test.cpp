@@ -3,7 +3,11 @@
 // release of records. xdotool stands in for the user's pointer and keys.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,7 +22,8 @@ namespace quorvell::testing {
 namespace {
 
 // Makes records through "menu|new" as the page's menu module does; every
-// item's channel appends what it receives to window.menuLog.
+// item's channel appends what it receives to window.menuLog, then calls
+// window.onChosen when there is one.
 constexpr char page_helpers[] = R"JS(
 window.ipc = window.__QUORVELL_IPC__;
 window.menuLog = [];
@@ -28,7 +33,10 @@ const made = async (kind, options, handler) => {
 };
 window.make = {
   item: (id, text, extra = {}) =>
-    made('MenuItem', {id, text, ...extra}, ipc.channel((payload) => window.menuLog.push(payload))),
+    made('MenuItem', {id, text, ...extra}, ipc.channel((payload) => {
+      window.menuLog.push(payload);
+      window.onChosen?.(payload);
+    })),
   predefined: (item) => made('Predefined', {item}),
   submenu: (text, items) => made('Submenu', {text, items}),
   menu: async (items) => (await made('Menu', {items}))[0],
@@ -203,8 +211,11 @@ TEST(AppMenu, AcceleratorsBindTheItemsButNotTheEditKeys) {
                        "  await make.submenu('View', [await make.item('reload', 'Reload', {accelerator: 'Ctrl+R'})])])})"),
               "null");
     EXPECT_EQ(labels_of(menu_bar_of(app)), std::vector<std::string>{"View"});
-    const std::vector<GtkWidget*> children = children_of(GTK_WIDGET(layout_of(app)));
-    EXPECT_EQ(std::ranges::count_if(children, [](GtkWidget* child) { return GTK_IS_MENU_BAR(child); }), 1);
+    // The old bar is hidden at once and leaves the window once GTK is idle.
+    EXPECT_TRUE(app.spin_until([&] {
+      return std::ranges::count_if(children_of(GTK_WIDGET(layout_of(app))),
+                                   [](GtkWidget* child) { return GTK_IS_MENU_BAR(child); }) == 1;
+    }));
     EXPECT_FALSE(accelerator_bound(app, GDK_KEY_o, ctrl));
     EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(app.window()), GDK_KEY_r, ctrl));
     EXPECT_TRUE(log_is(app, R"([{"id":"file-save-as"},{"id":"reload"}])"));
@@ -344,6 +355,14 @@ TEST(Records, ReleasedAndRefused) {
       {"make.menu([]).then((rid) => ipc.invoke('menu|popup', {rid, kind: 'Submenu', window: 'main', at: null}))",
        "of that kind"},
       {"ipc.invoke('resources|close', {rid: 9999})", "no resource with rid 9999"},
+      // Made as the page makes records: each level holds the one below twice
+      // (2^n entries), or a chain of 5,000 submenus. Refused as they are made.
+      {"(async () => { let below = await make.item('x', 'X');"
+       "  for (let level = 1; level <= 5000; ++level) below = await make.submenu('L' + level, [below, below]); })()",
+       "a menu may hold at most 1000 entries, those of its submenus included"},
+      {"(async () => { let below = await make.item('x', 'X');"
+       "  for (let level = 1; level <= 5000; ++level) below = await make.submenu('L' + level, [below]); })()",
+       "menus may nest at most 10 levels deep"},
       {"ipc.invoke('resources|close', {rid: -1})",
        "invalid args `rid` for command `resources|close`: expected a resource id"},
   };
@@ -370,7 +389,141 @@ TEST(Records, ReleasedAndRefused) {
   });
 }
 
+// Writes into a file what this process writes to its standard error while
+// it lives: GTK's warnings among it.
+class CapturedErrors {
+ public:
+  CapturedErrors() : saved_(dup(STDERR_FILENO)), file_(std::tmpfile()) {
+    std::fflush(stderr);
+    dup2(fileno(file_), STDERR_FILENO);
+  }
+  ~CapturedErrors() {
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    std::fclose(file_);
+  }
+  CapturedErrors(const CapturedErrors&) = delete;
+  CapturedErrors& operator=(const CapturedErrors&) = delete;
+
+  std::string text() const {
+    std::fflush(stderr);
+    std::string written;
+    char buffer[4096];
+    for (ssize_t got, at = 0; (got = pread(fileno(file_), buffer, sizeof buffer, at)) > 0; at += got) {
+      written.append(buffer, static_cast<std::size_t>(got));
+    }
+    return written;
+  }
+
+ private:
+  int saved_;
+  std::FILE* file_;
+};
+
+// Every widget of a menu bar: the bar, its items and their menus, within.
+void widgets_within(GtkWidget* widget, std::vector<GtkWidget*>& found) {
+  found.push_back(widget);
+  if (GTK_IS_MENU_ITEM(widget)) {
+    if (GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(widget))) widgets_within(submenu, found);
+  }
+  if (GTK_IS_MENU_SHELL(widget)) {
+    for (GtkWidget* child : children_of(widget)) widgets_within(child, found);
+  }
+}
+
+// Counts the widgets of `bar` that have not been finalized yet.
+class Survivors {
+ public:
+  explicit Survivors(GtkWidget* bar) {
+    std::vector<GtkWidget*> widgets;
+    widgets_within(bar, widgets);
+    alive_ = widgets.size();
+    for (GtkWidget* widget : widgets) {
+      g_object_weak_ref(G_OBJECT(widget), [](gpointer data, GObject*) { --*static_cast<std::size_t*>(data); }, &alive_);
+    }
+  }
+  Survivors(const Survivors&) = delete;
+  Survivors& operator=(const Survivors&) = delete;
+  std::size_t count() const { return alive_; }
+
+ private:
+  std::size_t alive_;
+};
+
+// The process's toplevel windows: each menu has one of its own.
+int toplevels() {
+  GList* all = gtk_window_list_toplevels();
+  const int count = static_cast<int>(g_list_length(all));
+  g_list_free(all);
+  return count;
+}
+
+// True once the page's channel `id` is gone: a message to it reaches nobody.
+constexpr char channel_gone[] = R"JS(
+const before = menuLog.length;
+window.__QUORVELL_IPC__.deliver(id, 'probe');
+return menuLog.length === before;
+)JS";
+
+bool channels_gone(const RunningApp& app, const std::string& ids) {
+  return app.spin_until([&] {
+    return app.call("return (" + ids + ").every((id) => { " + channel_gone + " })") == "true";
+  });
+}
+
+// The bar gives way to the page's next one, also when that is installed from
+// the action of one of its own items, chosen with the pointer: its widgets
+// are finalized once GTK is done with them, the records only it was made of
+// are released and the page's channels for them with them, and GTK warns of
+// nothing. Two hundred rebuilds leave as many menus behind as one.
+TEST(AppMenu, AReplacedBarLeavesNothingBehind) {
+  with_menu_page([](RunningApp& app) {
+    const CapturedErrors errors;
+    ASSERT_EQ(app.call("window.channelsMade = [];"
+                       "const bridge = window.__QUORVELL_IPC__;"
+                       "window.ipc = {...bridge, channel: (callback) => {"
+                       "  const made = bridge.channel(callback); channelsMade.push(made.__channel__); return made; }};"
+                       "window.installAppMenu = async () => {" + std::string(app_menu) + "};"
+                       "window.onChosen = () => installAppMenu();"
+                       "await installAppMenu(); return null"),
+              "null");
+    const std::string first_channels = app.call("return channelsMade.splice(0)");
+    GtkWidget* first_bar = menu_bar_of(app);
+    ASSERT_NE(first_bar, nullptr);
+    const Survivors first_widgets(first_bar);
+
+    // Settings, chosen with the pointer, rebuilds the bar.
+    gtk_window_present(app.window());
+    GtkWidget* quorvell = find_item(first_bar, "Quorvell");
+    ASSERT_TRUE(app.spin_until([&] { return gtk_widget_get_mapped(quorvell) && gtk_widget_get_allocated_width(quorvell) > 1; }));
+    const auto [bar_x, bar_y] = screen_centre(quorvell);
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(bar_x), std::to_string(bar_y)}) && xdotool({"click", "1"}));
+    GtkWidget* settings = find_item(first_bar, "Settings");
+    ASSERT_TRUE(app.spin_until([&] { return gtk_widget_get_mapped(settings) && gtk_widget_get_allocated_width(settings) > 1; }));
+    const auto [item_x, item_y] = screen_centre(settings);
+    ASSERT_TRUE(xdotool({"mousemove", std::to_string(item_x), std::to_string(item_y)}) && xdotool({"click", "1"}));
+    ASSERT_TRUE(log_is(app, R"([{"id":"settings"}])")) << app.call("return menuLog");
+    EXPECT_TRUE(app.spin_until([&] { return menu_bar_of(app) && menu_bar_of(app) != first_bar; }));
+    EXPECT_TRUE(app.spin_until([&] { return first_widgets.count() == 0; })) << first_widgets.count() << " left";
+    EXPECT_TRUE(channels_gone(app, first_channels));
+
+    ASSERT_EQ(app.call("window.onChosen = null; await installAppMenu(); channelsMade = []; return null"), "null");
+    // Counted with the bar before, which may still be on its way out.
+    const int windows = toplevels();
+    const Survivors widgets_before(menu_bar_of(app));
+    ASSERT_EQ(app.call("for (let i = 0; i < 200; ++i) await installAppMenu(); return null"), "null");
+    // All but the last menu's channels go, and every widget but the last bar's.
+    EXPECT_TRUE(channels_gone(app, app.call("return channelsMade.slice(0, -channelsMade.length / 200)")));
+    EXPECT_TRUE(app.spin_until([&] { return widgets_before.count() == 0 && toplevels() <= windows; }))
+        << widgets_before.count() << " widgets left, " << toplevels() << " toplevels of " << windows;
+    EXPECT_EQ(labels_of(menu_bar_of(app)), (std::vector<std::string>{"Quorvell", "File", "Edit"}));
+    EXPECT_EQ(errors.text(), "");
+  });
+}
+
 }  // namespace
 }  // namespace quorvell::testing
 
 int main(int argc, char** argv) { return quorvell::testing::run_desktop_tests(argc, argv, "menu-test"); }
+

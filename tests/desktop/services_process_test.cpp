@@ -1,8 +1,10 @@
 // The process service as separate processes: a restart starts the same
 // program with the same arguments and ends the first with exit code 0, even
-// when the start fails; an exit ends with the page's code.
+// when the start fails, and once only however often it is asked for; an
+// exit ends with the page's code.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -99,6 +101,22 @@ TEST(ProcessService, RestartStartsTheSameProgramWithTheSameArguments) {
   // Written by the relaunched run as it ends.
   ASSERT_TRUE(wait_for_file(dir.path + "/relaunched", 90000));
   EXPECT_EQ(file_text(dir.path + "/relaunched"), std::string(STARTUP_PROGRAM) + "\nrestart-once\n" + dir.path + "\n");
+}
+
+// The programs a run started, once it has ended, are this process's to reap
+// (it is their subreaper): all of them are waited for, then counted.
+TEST(ProcessService, ABurstOfRestartsStartsOneProgramAndALaterExitChangesNothing) {
+  TemporaryDirectory dir;
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const Outcome first = run_program({STARTUP_PROGRAM, "restart-burst", dir.path}, dir.path, false);
+  const gint64 deadline = g_get_monotonic_time() + 90 * G_USEC_PER_SEC;
+  while (waitpid(-1, nullptr, WNOHANG) >= 0 && g_get_monotonic_time() < deadline) g_usleep(20 * 1000);
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  EXPECT_EQ(first.exit_code, 0);
+  const auto relaunched = std::ranges::count_if(fs::directory_iterator(dir.path), [](const fs::directory_entry& entry) {
+    return entry.path().filename().string().starts_with("relaunched-");
+  });
+  EXPECT_EQ(relaunched, 1);
 }
 
 TEST(ProcessService, RestartEndsTheProcessEvenWhenTheStartFails) {

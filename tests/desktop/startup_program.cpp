@@ -1,6 +1,9 @@
 // The real start-up with one step replaced, for the start-up tests:
 //   thread-fails   the context thread cannot be created
 //   context-fails  building the application context fails
+//   context-out-of-memory
+//                  building the application context runs out of memory, and
+//                  every allocation after it fails too
 //   close          a normal run whose window is closed once the page is up
 //   close-busy     the window is closed while the page keeps calling: small
 //                  and large replies in flight, a message box open
@@ -8,18 +11,53 @@
 //                  the page asks for a restart; the run started again (DIR
 //                  holds "first-run" by then) closes its window and writes
 //                  its arguments, one a line, to DIR/relaunched
+//   restart-burst DIR
+//                  the page asks for 400 restarts and then an exit with code
+//                  7; each run started again writes DIR/relaunched-PID and
+//                  ends at once
 //   restart-deleted
 //                  deletes its own executable, then the page asks for a restart
 //   exit CODE      the page asks to exit with CODE
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "lib/startup.h"
+
+namespace {
+
+// Once set, no allocation of the program's C++ code succeeds, as when the
+// system has no memory left.
+std::atomic<bool> memory_exhausted = false;
+
+void* allocate(std::size_t size) {
+  if (memory_exhausted.load(std::memory_order_relaxed)) throw std::bad_alloc();
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+
+}  // namespace
+
+// Every form the program's code allocates with comes here, and every release
+// goes back to the same allocator.
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return memory_exhausted.load(std::memory_order_relaxed) ? nullptr : std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
 
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "";
@@ -92,7 +130,16 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) lines += std::string(argv[i]) + "\n";
     quorvell::end_process(g_file_set_contents((dir + "/relaunched").c_str(), lines.c_str(), -1, nullptr) ? 0 : 3);
   }
-  if (mode == "restart-once") {
+  if (mode == "restart-burst" && g_file_test((dir + "/first-run").c_str(), G_FILE_TEST_EXISTS)) {
+    const std::string mark = dir + "/relaunched-" + std::to_string(getpid());
+    quorvell::end_process(g_file_set_contents(mark.c_str(), "", 0, nullptr) ? 0 : 3);
+  }
+  if (mode == "restart-burst") {
+    if (!g_file_set_contents((dir + "/first-run").c_str(), "", 0, nullptr)) return 3;
+    call_from_page("process|restart", "{}");
+    page_call.script = "for (let i = 0; i < 400; ++i) " + page_call.script +
+                       "; window.__QUORVELL_IPC__.invoke('process|exit', {code: 7})";
+  } else if (mode == "restart-once") {
     if (!g_file_set_contents((dir + "/first-run").c_str(), "", 0, nullptr)) return 3;
     call_from_page("process|restart", "{}");
   } else if (mode == "restart-deleted") {
@@ -105,6 +152,11 @@ int main(int argc, char** argv) {
   } else if (mode == "context-fails") {
     steps.build_context = [](quorvell::shell::AssetTable) -> quorvell::shell::ApplicationContext {
       throw quorvell::shell::ContextBuildError("the version \"0.2\" is not a semantic version");
+    };
+  } else if (mode == "context-out-of-memory") {
+    steps.build_context = [](quorvell::shell::AssetTable assets) -> quorvell::shell::ApplicationContext {
+      memory_exhausted = true;
+      return quorvell::shell::build_application_context(std::move(assets));
     };
   } else if (mode == "close") {
     steps.observer = &closer;

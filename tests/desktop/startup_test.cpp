@@ -94,15 +94,28 @@ TEST(Startup, ContextThreadThatCannotBeCreated) {
       << outcome.err;
 }
 
+// Both reports, the context thread's and then the main thread's line, and
+// exit code 101; an allocation failure too, with no memory left to report in.
 TEST(Startup, ContextThatFailsToBuild) {
-  const Outcome outcome = run_program({STARTUP_PROGRAM, "context-fails"});
-  EXPECT_EQ(outcome.exit_code, 101);
-  const std::size_t thread_report = outcome.err.find("thread 'app-context-gen' failed at src/lib:29:14:\n"
-                                                     "the version \"0.2\" is not a semantic version\n");
-  const std::size_t main_line = outcome.err.find("the generated application context failed during its creation\n");
-  EXPECT_NE(thread_report, std::string::npos) << outcome.err;
-  EXPECT_NE(main_line, std::string::npos) << outcome.err;
-  EXPECT_LT(thread_report, main_line);
+  struct Case {
+    const char* mode;
+    const char* thread_text;
+  };
+  const Case cases[] = {
+      {"context-fails", "the version \"0.2\" is not a semantic version"},
+      {"context-out-of-memory", "std::bad_alloc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const Outcome outcome = run_program({STARTUP_PROGRAM, c.mode});
+    EXPECT_EQ(outcome.exit_code, 101);
+    const std::size_t thread_report =
+        outcome.err.find(std::string("thread 'app-context-gen' failed at src/lib:29:14:\n") + c.thread_text + "\n");
+    const std::size_t main_line = outcome.err.find("the generated application context failed during its creation\n");
+    EXPECT_NE(thread_report, std::string::npos) << outcome.err;
+    EXPECT_NE(main_line, std::string::npos) << outcome.err;
+    EXPECT_LT(thread_report, main_line);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "lib/command.h"
 
+#include "lib/plain_reply.h"
 #include "notebook/dto.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +274,40 @@ TEST(EvaluateNotebookCommand, DocumentTakesAnyString) {
   const auto reply = evaluate_notebook_command(R"({"document":"a\u0000b"})");
   ASSERT_TRUE(reply.has_value());
   EXPECT_NE(reply->find(R"("source":"a\u0000b")"), std::string::npos) << *reply;
+}
+
+// The plain reply's size is known from the transport form, before the reply
+// is written.
+TEST(PlainReply, SizeKnownFromTheTransportForm) {
+  const std::string_view arguments[] = {
+      R"({"document":""})",
+      R"({"document":"1 + 1"})",
+      R"({"document":"a = 1\nb = a + 1\n\nc = b\nsum"})",
+      R"({"document":"x = 1\nx = 2\ny = x\n# note\n$5 + 10%\nz"})",
+      R"({"document":"\u00e4 = 1\n\u00c4 = \u00e4\nq","activeLineIndex":2})",
+  };
+  for (std::string_view text : arguments) {
+    SCOPED_TRACE(std::string(text));
+    const auto reply = evaluate_notebook_command(text);
+    const auto transport = evaluate_notebook_transport(text);
+    ASSERT_TRUE(reply && transport);
+    EXPECT_EQ(plain_reply_size(*transport), reply->size());
+  }
+}
+
+TEST(PlainReply, RefusedBeyondItsBoundWhereTheTransportFormAnswers) {
+  // Every line a new name: 4,000 of them make a plain reply of about 60 MB.
+  std::string document;
+  for (int i = 0; i < 4000; ++i) document += "name" + std::to_string(i) + " = " + std::to_string(i) + "\\n";
+  const std::string many_names = R"({"document":")" + document + R"("})";
+  EXPECT_EQ(outcome(evaluate_notebook_plain(many_names)),
+            "rejected: the reply would be larger than 16 MiB; ask for it in its transport form");
+  EXPECT_TRUE(evaluate_notebook_transport(many_names).has_value());
+
+  for (std::string_view within : {R"({"document":"a = 1\na"})", R"({})", R"({"document":5})"}) {
+    SCOPED_TRACE(std::string(within));
+    EXPECT_EQ(outcome(evaluate_notebook_plain(within)), outcome(evaluate_notebook_command(within)));
+  }
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ TEST(ApplicationContext, TheOneWindow) {
   EXPECT_FALSE(w.skip_taskbar);
   EXPECT_FALSE(w.center);
   EXPECT_FALSE(w.zoom_hotkeys_enabled);
+  EXPECT_TRUE(w.drag_drop_enabled);
 }
 
 TEST(ApplicationContext, PackageIconsInOrder) {

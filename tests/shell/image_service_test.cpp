@@ -6,10 +6,12 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "png.h"
 #include "shell/arguments.h"
 #include "update/base64.h"
 
@@ -107,6 +109,27 @@ TEST_F(ImageServiceTest, RefusesWhatIsNoImage) {
     // The loaders' own texts for bytes they cannot read vary with the version.
     if (!c.failure.empty()) {
       EXPECT_EQ(answer.json, "\"" + c.failure + "\"");
+    }
+  }
+}
+
+// Its size is read before its pixels: an image beyond the bound is refused
+// without being decoded.
+TEST_F(ImageServiceTest, RefusesImagesBeyondTheirBoundBeforeDecoding) {
+  struct Case {
+    std::uint32_t width, height;
+    bool decoded;
+  };
+  const Case cases[] = {{2048, 2048, true}, {2049, 1, false}, {1, 2049, false}, {8000, 8000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const Answer answer = call("from_bytes", R"({"bytes":")" + encode_base64(testing::black_png(c.width, c.height)) + R"("})");
+    EXPECT_EQ(answer.ok, c.decoded) << answer.json;
+    if (c.decoded) {
+      EXPECT_EQ(call("size", R"({"rid":)" + answer.json + "}").json,
+                R"({"height":)" + std::to_string(c.height) + R"(,"width":)" + std::to_string(c.width) + "}");
+    } else {
+      EXPECT_EQ(answer.json, "\"the image is larger than 2048 x 2048 pixels\"");
     }
   }
 }

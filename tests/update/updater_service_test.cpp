@@ -44,6 +44,7 @@ class RecordingRuntime final : public ShellRuntime {
   void deliver_to_channel(std::uint64_t id, std::string_view payload) override {
     delivered.push_back({id, json::parse(payload)});
   }
+  void release_channel(std::uint64_t) override {}
   void quit(int) override {}
   FileScope& file_scope() override { return scope_; }
 

@@ -25,7 +25,8 @@ std::vector<WindowConfig> read_windows(const std::filesystem::path& dir) {
     only_keys(record, at,
               {"label", "url", "title", "width", "height", "minWidth", "minHeight", "maxWidth", "maxHeight",
                "resizable", "maximizable", "minimizable", "closable", "decorations", "visible", "focus", "fullscreen",
-               "maximized", "alwaysOnTop", "skipTaskbar", "center", "zoomHotkeysEnabled"});
+               "maximized", "alwaysOnTop", "skipTaskbar", "center", "zoomHotkeysEnabled",
+               "dragDropEnabled"});
     // Fields left out keep the shell's defaults, which WindowConfig holds.
     WindowConfig window;
     window.label = string_member(record, "label", at);

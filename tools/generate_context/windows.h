@@ -31,6 +31,7 @@ inline constexpr WindowFlag window_flags[] = {
     {"skipTaskbar", "skip_taskbar", &shell::WindowConfig::skip_taskbar},
     {"center", "center", &shell::WindowConfig::center},
     {"zoomHotkeysEnabled", "zoom_hotkeys_enabled", &shell::WindowConfig::zoom_hotkeys_enabled},
+    {"dragDropEnabled", "drag_drop_enabled", &shell::WindowConfig::drag_drop_enabled},
 };
 
 std::vector<shell::WindowConfig> read_windows(const std::filesystem::path& dir);

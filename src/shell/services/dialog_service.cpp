@@ -65,6 +65,34 @@ std::string literal_label(const std::string& text) {
   return label;
 }
 
+// What a box shows of its message. Laying out text costs time with its
+// length, and a long word more still: hundreds of kilobytes froze the window
+// for seconds, a 2 MB word for minutes. A cut message ends with "…".
+constexpr std::size_t max_box_characters = 2000;
+constexpr std::size_t max_box_lines = 30;
+
+std::string shown_message(const std::string& message) {
+  std::size_t characters = 0, lines = 1;
+  for (std::size_t at = 0; at < message.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(message[at]);
+    if ((byte & 0xC0) == 0x80) continue;  // within a character
+    if (++characters > max_box_characters || (byte == '\n' && ++lines > max_box_lines)) {
+      return message.substr(0, at) + "…";
+    }
+  }
+  return message;
+}
+
+// A word too long for the box's width wraps at any character.
+void wrap_long_words(GtkMessageDialog* dialog) {
+  GtkWidget* area = gtk_message_dialog_get_message_area(dialog);
+  GList* children = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* child = children; child; child = child->next) {
+    if (GTK_IS_LABEL(child->data)) gtk_label_set_line_wrap_mode(GTK_LABEL(child->data), PANGO_WRAP_WORD_CHAR);
+  }
+  g_list_free(children);
+}
+
 // The toolkit's own label, translated as its stock buttons are.
 const char* toolkit_label(const char* text) { return g_dgettext("gtk30", text); }
 
@@ -194,7 +222,7 @@ class DialogService final : public Service {
 
   void show_box(std::string_view command, const Arguments& args, const Reply& reply) {
     const bool question = command != "message";
-    const std::string message = args.optional_string("message").value_or("");
+    const std::string message = shown_message(args.optional_string("message").value_or(""));
     const std::optional<std::string> title = args.optional_string("title");
     const GtkMessageType type = message_type(args, question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO);
     const std::optional<std::string> ok_label = question ? args.optional_string("okLabel") : std::nullopt;
@@ -210,6 +238,7 @@ class DialogService final : public Service {
         runtime_->window(), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
         buttons, "%s", message.c_str());
     GtkDialog* dialog = GTK_DIALOG(widget);
+    wrap_long_words(GTK_MESSAGE_DIALOG(widget));
     if (title) gtk_window_set_title(GTK_WINDOW(widget), title->c_str());
     const GtkResponseType yes = yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
     if (labelled) {

@@ -20,14 +20,33 @@ struct ImageRecord final : Resource {
   std::string rgba;
 };
 
+// A few kilobytes of compressed bytes can stand for hundreds of megabytes of
+// pixels: an image's size is read from its header and checked before any
+// pixel is decoded.
+constexpr int max_image_side = 2048;
+
+const std::string& too_large_text() {
+  static const std::string text = "the image is larger than " + std::to_string(max_image_side) + " x " +
+                                  std::to_string(max_image_side) + " pixels";
+  return text;
+}
+
 // Any format the image loaders read (PNG, ICO, JPEG, …).
 std::expected<std::shared_ptr<ImageRecord>, std::string> decode_image(std::string_view bytes) {
   g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
+  bool too_large = false;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* self, int width, int height, gpointer data) {
+                     if (width <= max_image_side && height <= max_image_side) return;
+                     *static_cast<bool*>(data) = true;
+                     gdk_pixbuf_loader_set_size(self, 0, 0);  // the loader stops before decoding
+                   }),
+                   &too_large);
   g_autoptr(GError) error = nullptr;
   const bool read =
       gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &error);
   // Closed in any case: a loader left open complains when it is finalised.
   const bool closed = gdk_pixbuf_loader_close(loader, read ? &error : nullptr);
+  if (too_large) return std::unexpected(too_large_text());
   GdkPixbuf* decoded = read && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;  // owned by the loader
   if (!decoded) return std::unexpected(std::string(error ? error->message : "not an image"));
 

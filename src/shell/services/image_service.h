@@ -3,7 +3,8 @@
 // The "image" service: an image decoded from bytes the page sends
 // ("image|from_bytes") is held as a resource, read back as its size
 // ("image|size") and its pixels ("image|rgba"), and released with
-// "resources|close".
+// "resources|close". Images beyond 2048 pixels wide or high are refused
+// before they are decoded.
 
 #include <memory>
 

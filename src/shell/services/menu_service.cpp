@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -105,6 +106,12 @@ std::optional<MenuKind> kind_argument(const Arguments& args, std::string_view ke
   return name && name->is_string() ? kind_named(name->get<std::string>()) : std::nullopt;
 }
 
+// The records `record` is built from: itself and every entry within it, each once.
+void collect_records(const MenuRecord& record, std::unordered_set<const Resource*>& found) {
+  if (!found.insert(&record).second) return;
+  for (const std::shared_ptr<const MenuRecord>& entry : record.entries) collect_records(*entry, found);
+}
+
 void show_accelerator(GtkWidget* item, Accelerator accelerator) {
   if (GtkWidget* label = gtk_bin_get_child(GTK_BIN(item)); GTK_IS_ACCEL_LABEL(label)) {
     gtk_accel_label_set_accel(GTK_ACCEL_LABEL(label), accelerator.key, accelerator.modifiers);
@@ -138,6 +145,11 @@ std::optional<Accelerator> parse_accelerator(std::string_view text) {
   return accelerator;
 }
 
+MenuRecord::~MenuRecord() {
+  if (!channel) return;
+  if (const std::shared_ptr<const ChannelRelease> release = channel_release.lock()) (*release)(*channel, page);
+}
+
 struct MenuService::Popup {
   MenuService* service;
   GtkWidget* menu;
@@ -145,13 +157,31 @@ struct MenuService::Popup {
   gulong hide_handler = 0;
 };
 
+MenuService::MenuService(std::shared_ptr<ResourceTable> table)
+    : table_(std::move(table)),
+      channel_release_(std::make_shared<const ChannelRelease>([this](std::uint64_t channel, std::uint64_t page) {
+        if (runtime_ && page == page_) runtime_->release_channel(channel);
+      })) {}
+
+void MenuService::attach(ShellRuntime& runtime) {
+  runtime_ = &runtime;
+  g_signal_connect(runtime.web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<MenuService*>(data)->page_;
+                   }),
+                   this);
+}
+
 MenuService::~MenuService() {
+  channel_release_.reset();  // the page is going too
+  if (runtime_) g_signal_handlers_disconnect_by_data(runtime_->web_view(), this);
   if (open_popup_) {
     g_signal_handler_disconnect(open_popup_->menu, open_popup_->hide_handler);
     gtk_widget_destroy(open_popup_->menu);
     delete open_popup_;  // its dropped reply answers with a failure
   }
-  remove_app_menu();
+  retire_app_menu(nullptr);
+  if (retire_source_) g_source_remove(retire_source_);
+  destroy_retired_bars(this);
 }
 
 bool MenuService::handle(std::string_view command, const CommandCall& call, const Reply& reply) {
@@ -184,6 +214,8 @@ void MenuService::create(const CommandCall& call, const Reply& reply) {
     }
     record->enabled = options.boolean("enabled", true);
     record->channel = args.optional_channel("handler");
+    record->page = page_;
+    record->channel_release = channel_release_;
   } else if (*kind == MenuKind::predefined) {
     const json* item = options.value("item");
     const auto info = item && item->is_string()
@@ -195,6 +227,7 @@ void MenuService::create(const CommandCall& call, const Reply& reply) {
   } else {
     const json* items = options.value("items");
     if (!items || !items->is_array()) options.reject("items", "expected a list of [rid, kind]");
+    record->depth = 1;
     for (const json& entry : *items) {
       const bool pair = entry.is_array() && entry.size() == 2 && entry[1].is_string();
       const std::optional<Rid> rid = pair ? rid_from_json(entry[0]) : std::nullopt;
@@ -206,6 +239,15 @@ void MenuService::create(const CommandCall& call, const Reply& reply) {
                           entry[1].get<std::string>());
       }
       if (held->kind == MenuKind::menu) return reply.fail("a Menu cannot be an entry of another menu");
+      if (held->depth + 1 > max_menu_depth) {
+        return reply.fail("menus may nest at most " + std::to_string(max_menu_depth) + " levels deep");
+      }
+      record->depth = std::max(record->depth, held->depth + 1);
+      record->entry_count += 1 + held->entry_count;
+      if (record->entry_count > max_menu_entries) {
+        return reply.fail("a menu may hold at most " + std::to_string(max_menu_entries) +
+                          " entries, those of its submenus included");
+      }
       record->entries.push_back(std::move(held));
     }
   }
@@ -216,7 +258,8 @@ void MenuService::create(const CommandCall& call, const Reply& reply) {
   reply.succeed(json::array({rid, id}).dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
-GtkWidget* MenuService::build_entry(const MenuRecord& record, GtkAccelGroup* bound) {
+GtkWidget* MenuService::build_entry(const std::shared_ptr<const MenuRecord>& held, GtkAccelGroup* bound) {
+  const MenuRecord& record = *held;
   if (record.kind == MenuKind::predefined) {
     const PredefinedInfo& info = info_of(record.predefined);
     if (!info.label) return gtk_separator_menu_item_new();
@@ -262,9 +305,10 @@ GtkWidget* MenuService::build_entry(const MenuRecord& record, GtkAccelGroup* bou
     }
   }
   if (record.channel) {
+    // Holds the record, and so the page's channel, as long as the item is.
     struct Action {
       MenuService* service;
-      std::uint64_t channel;
+      std::shared_ptr<const MenuRecord> record;
       std::string payload;
     };
     // The payload is JSON made here, never text pasted into a script.
@@ -272,9 +316,11 @@ GtkWidget* MenuService::build_entry(const MenuRecord& record, GtkAccelGroup* bou
     g_signal_connect_data(
         item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
           const auto& action = *static_cast<Action*>(data);
-          action.service->runtime_->deliver_to_channel(action.channel, action.payload);
+          // An item the page made before it was loaded again: its channel is gone with it.
+          if (action.record->page != action.service->page_) return;
+          action.service->runtime_->deliver_to_channel(*action.record->channel, action.payload);
         }),
-        new Action{this, *record.channel, std::move(payload)},
+        new Action{this, held, std::move(payload)},
         [](gpointer data, GClosure*) { delete static_cast<Action*>(data); }, GConnectFlags{});
   }
   return item;
@@ -283,40 +329,66 @@ GtkWidget* MenuService::build_entry(const MenuRecord& record, GtkAccelGroup* bou
 GtkWidget* MenuService::build_menu(const MenuRecord& record, GtkAccelGroup* bound) {
   GtkWidget* menu = gtk_menu_new();
   for (const std::shared_ptr<const MenuRecord>& entry : record.entries) {
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_entry(*entry, bound));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), build_entry(entry, bound));
   }
   gtk_widget_show_all(menu);
   return menu;
 }
 
-void MenuService::remove_app_menu() {
+// The installed menu gives way to `successor` (none when the service ends).
+// The page never releases the records of an application menu: those that
+// only the replaced menu was built from are released here. Its bar leaves
+// the window at once and is destroyed once GTK is idle: GTK may still hold
+// events for it, such as those of the click that chose one of its items
+// and so had the page rebuild the menu.
+void MenuService::retire_app_menu(const MenuRecord* successor) {
+  if (app_menu_ && app_menu_.get() != successor) {
+    std::unordered_set<const Resource*> replaced, kept;
+    collect_records(*app_menu_, replaced);
+    if (successor) collect_records(*successor, kept);
+    for (const Resource* record : kept) replaced.erase(record);
+    table_->close_all(replaced);
+  }
+  app_menu_.reset();
   if (bar_) {
+    GtkWidget* bar = bar_;
     g_object_remove_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
-    gtk_widget_destroy(bar_);
     bar_ = nullptr;
     // The window is alive while its bar is.
     if (accelerators_) gtk_window_remove_accel_group(runtime_->window(), accelerators_.get());
+    gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
+    gtk_widget_hide(bar);
+    retired_bars_.push_back({std::move(accelerators_), take_reference(bar)});
+    if (!retire_source_) retire_source_ = g_idle_add_full(G_PRIORITY_LOW, destroy_retired_bars, this, nullptr);
   }
   accelerators_.reset();
 }
 
+gboolean MenuService::destroy_retired_bars(gpointer data) {
+  auto& service = *static_cast<MenuService*>(data);
+  service.retire_source_ = 0;
+  for (const RetiredBar& retired : std::exchange(service.retired_bars_, {})) gtk_widget_destroy(retired.bar.get());
+  return G_SOURCE_REMOVE;
+}
+
 void MenuService::set_as_app_menu(const CommandCall& call, const Reply& reply) {
   const Rid rid = rid_argument(Arguments(call));
-  const std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(rid);
+  std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(rid);
   if (!record || record->kind != MenuKind::menu) return reply.fail("no Menu with rid " + std::to_string(rid));
   if (!runtime_) return reply.fail("the window is not ready");
 
-  remove_app_menu();
+  retire_app_menu(record.get());
   accelerators_.reset(gtk_accel_group_new());
   gtk_window_add_accel_group(runtime_->window(), accelerators_.get());
   bar_ = gtk_menu_bar_new();
   for (const std::shared_ptr<const MenuRecord>& entry : record->entries) {
-    gtk_menu_shell_append(GTK_MENU_SHELL(bar_), build_entry(*entry, accelerators_.get()));
+    gtk_menu_shell_append(GTK_MENU_SHELL(bar_), build_entry(entry, accelerators_.get()));
   }
   g_object_add_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
   gtk_box_pack_start(runtime_->layout(), bar_, FALSE, FALSE, 0);
   gtk_box_reorder_child(runtime_->layout(), bar_, 0);
   gtk_widget_show_all(bar_);
+  app_menu_ = std::move(record);
   reply.succeed("null");
 }
 

@@ -55,7 +55,7 @@ class ProcessService final : public Service {
 
   bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override {
     if (command == "restart") {
-      start_again();
+      if (!ending_) start_again();
       end(0, reply);
       return true;
     }
@@ -89,15 +89,20 @@ class ProcessService final : public Service {
     }
   }
 
-  // The call is never answered: the page goes away with the process.
+  // The call is never answered: the page goes away with the process. The
+  // first restart or exit decides: calls that come while the program ends
+  // change nothing, so a burst of restarts starts one program.
   void end(int code, const Reply& reply) {
     reply.abandon();
+    if (ending_) return;
+    ending_ = true;
     if (runtime_) runtime_->quit(code);
   }
 
   std::string executable_;
   std::vector<std::string> arguments_;
   ShellRuntime* runtime_ = nullptr;
+  bool ending_ = false;
 };
 
 }  // namespace

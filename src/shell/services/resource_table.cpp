@@ -14,6 +14,10 @@ Rid ResourceTable::add(std::shared_ptr<const Resource> resource) {
   return rid;
 }
 
+void ResourceTable::close_all(const std::unordered_set<const Resource*>& resources) {
+  std::erase_if(entries_, [&](const auto& entry) { return resources.contains(entry.second.get()); });
+}
+
 std::optional<Rid> rid_from_json(const nlohmann::json& value) {
   if (!value.is_number_integer()) return std::nullopt;
   if (value.is_number_unsigned()) {

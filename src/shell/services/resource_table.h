@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -34,6 +35,8 @@ class ResourceTable {
   }
   // False when there was no such handle.
   bool close(Rid rid) { return entries_.erase(rid) == 1; }
+  // Releases the handles of these objects.
+  void close_all(const std::unordered_set<const Resource*>& resources);
 
  private:
   // Records are shared, so whatever was built from one stays valid after

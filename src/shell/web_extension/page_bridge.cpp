@@ -58,6 +58,9 @@ constexpr char bridge_script[] = R"JS((send) => {
       const callback = channels.get(id);
       if (callback) callback(payload);
     },
+    release(id) {
+      channels.delete(id);
+    },
   });
   const readOnly = (value) => ({ value, writable: false, configurable: false, enumerable: false });
   Object.defineProperty(window, "__QUORVELL_IPC__", readOnly(ipc));

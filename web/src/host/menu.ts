@@ -48,8 +48,9 @@ export interface MenuItemOptions {
 export class MenuItem extends MenuResource {
   static async new(options: MenuItemOptions): Promise<MenuItem> {
     const { action, ...rest } = options;
-    // The callback stays registered after close(): an activation that races
-    // the release must still find it.
+    // The shell releases the callback once neither a menu of its nor the
+    // page's handle holds the item: an activation that races close() still
+    // finds it.
     const handler = channel(() => action?.());
     const [rid, id] = await MenuResource.create(
       'MenuItem',

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell, ShellFailure, type ShellAnswer } from '../testSupport/fakeShell';
-import { checkForUpdates } from './checkForUpdates';
+import { checkForUpdates, maxNotesCharacters, maxNotesLines } from './checkForUpdates';
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -60,6 +60,21 @@ describe('checkForUpdates', () => {
       'notes',
       'Faster parsing',
       'Version 0.2.4 is available.\n\nFaster parsing\n\nDownload and install now?',
+    ],
+    [
+      'notes longer than the question shows, cut',
+      'é'.repeat(maxNotesCharacters + 1),
+      `Version 0.2.4 is available.\n\n${'é'.repeat(maxNotesCharacters)}…\n\nDownload and install now?`,
+    ],
+    [
+      'notes of more lines than the question shows, cut',
+      'line\n'.repeat(maxNotesLines + 5),
+      `Version 0.2.4 is available.\n\n${'line\n'.repeat(maxNotesLines - 1)}line…\n\nDownload and install now?`,
+    ],
+    [
+      'notes of the most the question shows',
+      '😀'.repeat(maxNotesCharacters),
+      `Version 0.2.4 is available.\n\n${'😀'.repeat(maxNotesCharacters)}\n\nDownload and install now?`,
     ],
     ['no notes', null, 'Version 0.2.4 is available.\n\nDownload and install now?'],
     ['empty notes', '', 'Version 0.2.4 is available.\n\nDownload and install now?'],

@@ -15,9 +15,27 @@ export interface CheckForUpdatesOptions {
 
 export const updateFailedTitle = 'Update failed';
 
+/** How much of the release notes the question shows: the server decides their length. */
+export const maxNotesCharacters = 1000;
+export const maxNotesLines = 20;
+
+/** The notes as the question shows them: longer ones are cut and end with "…". */
+export function shownNotes(body: string): string {
+  let end = 0;
+  let characters = 0;
+  let lines = 1;
+  for (const character of body) {
+    if (++characters > maxNotesCharacters || (character === '\n' && ++lines > maxNotesLines)) {
+      return `${body.slice(0, end)}…`;
+    }
+    end += character.length;
+  }
+  return body;
+}
+
 /** The question for an offered version, with its notes when it has any. */
 export function updateQuestion(version: string, body: string | null): string {
-  const notes = typeof body === 'string' && body !== '' ? `\n\n${body}` : '';
+  const notes = typeof body === 'string' && body !== '' ? `\n\n${shownNotes(body)}` : '';
   return `Version ${version} is available.${notes}\n\nDownload and install now?`;
 }
 
