@@ -22,6 +22,7 @@
 #include "shell/services/image_service.h"
 #include "shell/services/menu_service.h"
 #include "shell/web_process_sandbox.h"
+#include "shell/widget_scheme.h"
 
 namespace quorvell::shell {
 
@@ -85,6 +86,7 @@ struct RunningShell final : ShellRuntime {
   std::string window_label;
   std::string start_uri;  // the page the main frame shows
   FileScope files;
+  WidgetScheme widget_scheme;
   GtkBox* box = nullptr;  // the window's, as long as the window is
   int exit_code = 0;
   // Whether the page finished a load since the shell last reloaded it after
@@ -341,6 +343,7 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const 
     if (std::string script = service->page_script(); !script.empty()) add_page_script(content, script);
   }
   add_page_script(content, style_nonce_script(style_nonce));
+  shell.widget_scheme.follow(content);
   const std::string policy = content_security_policy(style_nonce);
 
   Owned<WebKitWebView, g_object_unref> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(
