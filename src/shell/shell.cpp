@@ -24,6 +24,7 @@
 #include "shell/services/image_service.h"
 #include "shell/services/menu_service.h"
 #include "shell/web_process_sandbox.h"
+#include "shell/widget_scheme.h"
 #include "shell/window_background.h"
 
 namespace quorvell::shell {
@@ -95,6 +96,7 @@ struct RunningShell final : ShellRuntime {
   std::string window_label;
   std::string start_uri;  // the page the main frame shows
   FileScope files;
+  WidgetScheme widget_scheme;
   GtkBox* box = nullptr;  // the window's, as long as the window is
   int exit_code = 0;
   // What the window shows where the page has not painted yet.
@@ -354,10 +356,11 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const 
     if (std::string script = service->page_script(); !script.empty()) add_page_script(content, script);
   }
   add_page_script(content, style_nonce_script(style_nonce));
+  // The window's widgets follow the scheme the page shows, and the next
+  // start paints the window in it before the page has.
   const std::string scheme_file = cache_dir + "/page-scheme";
-  shell.surface = page_surface_colour(read_page_scheme(scheme_file));
-  keep_page_scheme(content, scheme_file);
-  add_page_script(content, std::string(page_scheme_script()));
+  shell.surface = page_surface_colour(read_shown_scheme(scheme_file));
+  shell.widget_scheme.follow(content, [scheme_file](bool dark) { keep_shown_scheme(scheme_file, dark); });
   const std::string policy = content_security_policy(style_nonce);
 
   Owned<WebKitWebView, g_object_unref> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(

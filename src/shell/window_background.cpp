@@ -6,47 +6,12 @@ namespace quorvell::shell {
 
 namespace {
 
-constexpr char handler_name[] = "quorvellPageScheme";
-
 // The page root's background in the page's style sheet: --color-surface-raised
 // of the light palette, --color-surface of the dark one.
 constexpr GdkRGBA light_surface{0xf8 / 255.0, 0xfa / 255.0, 0xfc / 255.0, 1.0};
 constexpr GdkRGBA dark_surface{0x0f / 255.0, 0x17 / 255.0, 0x2a / 255.0, 1.0};
 
-// The page applies its scheme by the class and the color-scheme style of its
-// root element (at start-up, and whenever the settings change it); its
-// setting is then in its storage. A setting the page would not take reads
-// as "auto", as the page reads it.
-constexpr char report_script[] = R"JS((() => {
-  const report = () => {
-    let scheme = 'auto';
-    try {
-      const stored = JSON.parse(localStorage.getItem('quorvell.appSettings.v1'));
-      if (stored && (stored.colorScheme === 'light' || stored.colorScheme === 'dark')) scheme = stored.colorScheme;
-    } catch {}
-    window.webkit.messageHandlers.quorvellPageScheme.postMessage(scheme).catch(() => {});
-  };
-  new MutationObserver(report).observe(document.documentElement,
-                                       { attributes: true, attributeFilter: ['class', 'style'] });
-})();)JS";
-
-std::string_view scheme_name(PageScheme scheme) {
-  switch (scheme) {
-    case PageScheme::light:
-      return "light";
-    case PageScheme::dark:
-      return "dark";
-    case PageScheme::automatic:
-      break;
-  }
-  return "auto";
-}
-
-PageScheme scheme_named(std::string_view name) {
-  if (name == "light") return PageScheme::light;
-  if (name == "dark") return PageScheme::dark;
-  return PageScheme::automatic;
-}
+std::string_view scheme_name(bool dark) { return dark ? "dark" : "light"; }
 
 // As WebKitGTK decides the page's prefers-color-scheme on GTK 3.
 bool toolkit_prefers_dark() {
@@ -58,35 +23,26 @@ bool toolkit_prefers_dark() {
   return prefer_dark || (theme && g_str_has_suffix(theme, "-dark"));
 }
 
-// Anything but one of the three names changes nothing; the file is written
-// only when the setting changed, not at every start.
-gboolean store_page_scheme(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer data) {
-  if (jsc_value_is_string(value)) {
-    g_autofree gchar* text = jsc_value_to_string(value);
-    const std::string_view name = text;
-    const auto& path = *static_cast<const std::string*>(data);
-    if (scheme_name(scheme_named(name)) == name && read_page_scheme(path) != scheme_named(name)) {
-      g_file_set_contents(path.c_str(), text, -1, nullptr);
-    }
-  }
-  g_autoptr(JSCValue) nothing = jsc_value_new_undefined(jsc_value_get_context(value));
-  webkit_script_message_reply_return_value(reply, nothing);
-  return TRUE;
-}
-
 }  // namespace
 
-PageScheme read_page_scheme(const std::string& path) {
+std::optional<bool> read_shown_scheme(const std::string& path) {
   g_autofree gchar* text = nullptr;
   gsize size = 0;
-  if (!g_file_get_contents(path.c_str(), &text, &size, nullptr)) return PageScheme::automatic;
-  return scheme_named(std::string_view(text, size));
+  if (!g_file_get_contents(path.c_str(), &text, &size, nullptr)) return std::nullopt;
+  const std::string_view name(text, size);
+  if (name == scheme_name(true)) return true;
+  if (name == scheme_name(false)) return false;
+  return std::nullopt;
 }
 
-GdkRGBA page_surface_colour(PageScheme scheme) {
-  const bool dark = scheme == PageScheme::dark || (scheme == PageScheme::automatic && toolkit_prefers_dark());
-  return dark ? dark_surface : light_surface;
+void keep_shown_scheme(const std::string& path, bool dark) {
+  if (read_shown_scheme(path) == dark) return;
+  const std::string_view name = scheme_name(dark);
+  g_file_set_contents(path.c_str(), name.data(), static_cast<gssize>(name.size()), nullptr);
+}
+
+GdkRGBA page_surface_colour(std::optional<bool> dark) {
+  return dark.value_or(toolkit_prefers_dark()) ? dark_surface : light_surface;
 }
 
 void paint_before_page(GtkWindow* window, WebKitWebView* view, const GdkRGBA& colour) {
@@ -107,16 +63,6 @@ void paint_before_page(GtkWindow* window, WebKitWebView* view, const GdkRGBA& co
   gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(provider),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
-
-std::string_view page_scheme_script() { return report_script; }
-
-void keep_page_scheme(WebKitUserContentManager* content, const std::string& path) {
-  g_signal_connect_data(
-      content, (std::string("script-message-with-reply-received::") + handler_name).c_str(),
-      G_CALLBACK(store_page_scheme), new std::string(path),
-      [](gpointer kept, GClosure*) { delete static_cast<std::string*>(kept); }, G_CONNECT_DEFAULT);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler_name, nullptr);
 }
 
 }  // namespace quorvell::shell

@@ -1,38 +1,33 @@
 #pragma once
 
 // Until the page paints, the window shows the shell's own widgets. They get
-// the page's surface colour for the colour scheme the page had when it last
-// ran, so that no frame flashes white, nor light before a dark page. The
-// page's scheme setting lives in its local storage, out of the shell's
-// reach: a script in the page hands it over whenever the page applies a
-// scheme, and the shell keeps it in a file of its own.
+// the page's surface colour for the scheme the page showed when it last ran,
+// so that no frame flashes white, nor light before a dark page. The shell
+// learns the scheme the page shows from its widget-scheme watch and keeps it
+// in a file of its own.
 
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include <webkit2/webkit2.h>
 
 namespace quorvell::shell {
 
-// The page's setting: "light", "dark" or "auto" (the system's preference).
-enum class PageScheme { light, dark, automatic };
+// Whether the page showed its dark scheme when it last ran, as kept in
+// `path`; nothing when the file is missing or holds anything else.
+std::optional<bool> read_shown_scheme(const std::string& path);
 
-// The scheme kept in `path`; automatic when the file is missing or holds
-// anything else.
-PageScheme read_page_scheme(const std::string& path);
+// Keeps in `path` whether the page shows its dark scheme; the file is written
+// only when that changed, not at every start.
+void keep_shown_scheme(const std::string& path, bool dark);
 
-// The page's root surface colour (its style sheet's) for `scheme`; automatic
-// follows the toolkit's dark preference, as the web view's
-// prefers-color-scheme does.
-GdkRGBA page_surface_colour(PageScheme scheme);
+// The page's root surface colour (its style sheet's) for the scheme it last
+// showed; without one, the toolkit's dark preference decides, as it does for
+// the web view's prefers-color-scheme.
+GdkRGBA page_surface_colour(std::optional<bool> dark);
 
 // Paints the window and the web view in `colour` wherever the page has not
 // painted yet.
 void paint_before_page(GtkWindow* window, WebKitWebView* view, const GdkRGBA& colour);
-
-// Keeps the page's scheme setting in `path`, as `page_scheme_script` reports
-// it; that script belongs in the app's main frame at document start.
-void keep_page_scheme(WebKitUserContentManager* content, const std::string& path);
-std::string_view page_scheme_script();
 
 }  // namespace quorvell::shell

@@ -58,10 +58,7 @@ GtkWidget* submenu_of(GtkWidget* shell, std::string_view label) {
 }
 
 // The menu bar above the web view, once the page has installed it.
-GtkWidget* menu_bar_of(const RunningApp& app) {
-  const std::vector<GtkWidget*> children = children_of(gtk_bin_get_child(GTK_BIN(app.window())));
-  return !children.empty() && GTK_IS_MENU_BAR(children.front()) ? children.front() : nullptr;
-}
+GtkWidget* menu_bar_of(const RunningApp& app) { return menu_bar_in(app.window()); }
 
 // The labels of the page's Open Recent submenu, or none before the menu bar.
 std::vector<std::string> recent_labels(const RunningApp& app) {

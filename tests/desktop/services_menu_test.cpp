@@ -63,10 +63,7 @@ return await ipc.invoke('menu|set_as_app_menu', {rid: await make.menu([quorvell,
 
 GtkBox* layout_of(const RunningApp& app) { return GTK_BOX(gtk_bin_get_child(GTK_BIN(app.window()))); }
 
-GtkWidget* menu_bar_of(const RunningApp& app) {
-  const std::vector<GtkWidget*> children = children_of(GTK_WIDGET(layout_of(app)));
-  return !children.empty() && GTK_IS_MENU_BAR(children.front()) ? children.front() : nullptr;
-}
+GtkWidget* menu_bar_of(const RunningApp& app) { return menu_bar_in(app.window()); }
 
 // The page installs its own menu bar at start: the tests' menus come after it.
 void with_menu_page(const std::function<void(RunningApp&)>& body) {

@@ -22,6 +22,11 @@ std::vector<std::string> labels_of(GtkWidget* shell) {
   return labels;
 }
 
+GtkWidget* menu_bar_in(GtkWindow* window) {
+  const std::vector<GtkWidget*> children = children_of(gtk_bin_get_child(GTK_BIN(window)));
+  return !children.empty() && GTK_IS_MENU_BAR(children.front()) ? children.front() : nullptr;
+}
+
 bool on_screen(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
   return gtk_widget_get_mapped(GTK_WIDGET(window)) && gdk &&

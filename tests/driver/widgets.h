@@ -21,6 +21,9 @@ std::string label_of(GtkWidget* item);
 // The labels of a menu's items, in their order.
 std::vector<std::string> labels_of(GtkWidget* shell);
 
+// The menu bar above the web view in the program's window, once the page has set one.
+GtkWidget* menu_bar_in(GtkWindow* window);
+
 // Mapped and not withdrawn: a window the user sees.
 bool on_screen(GtkWindow* window);
 

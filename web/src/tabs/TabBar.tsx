@@ -5,6 +5,7 @@ import { useEffect, useRef, useState, type DragEvent, type MouseEvent } from 're
 import { PageMenu, type PageMenuEntry } from './PageMenu';
 import { hasFilePath, isTabDirty, type NotebookTab } from './session';
 import { showNewTabNativeMenu, showTabNativeMenu } from './tabNativeMenus';
+import { useTabStripView } from './useTabStripView';
 
 export interface TabBarProps {
   tabs: readonly NotebookTab[];
@@ -48,12 +49,8 @@ export function TabBar(props: TabBarProps) {
   const newTabButtonRef = useRef<HTMLButtonElement>(null);
   const stripRef = useRef<HTMLDivElement>(null);
 
-  // A tab that becomes the shown one, a new one at the end included, scrolls into sight.
-  useEffect(() => {
-    stripRef.current
-      ?.querySelector('.tabBarTab--active')
-      ?.scrollIntoView({ block: 'nearest', inline: 'nearest' });
-  }, [activeTabId]);
+  const stripLayout = tabs.map((tab) => `${tab.id} ${isTabDirty(tab)} ${tab.title}`).join('\n');
+  useTabStripView(stripRef, activeTabId, stripLayout);
 
   // While a menu is open, a press anywhere else or Escape closes it. The "+"
   // button is left out: its context menu toggles the new-tab menu itself.

@@ -28,7 +28,11 @@ export interface PageHarness {
   close(): Promise<void>;
 }
 
-export async function startHarness(): Promise<PageHarness> {
+/**
+ * `scrollBars`: Chromium draws its scroll bars, as the web view does; by
+ * default the headless browser hides them and they take no room.
+ */
+export async function startHarness(options: { scrollBars?: boolean } = {}): Promise<PageHarness> {
   const server: PreviewServer = await preview({
     root: webRoot,
     logLevel: 'silent',
@@ -40,6 +44,7 @@ export async function startHarness(): Promise<PageHarness> {
     executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
     headless: true,
     args: chromiumArgs,
+    ignoreDefaultArgs: options.scrollBars ? ['--hide-scrollbars'] : [],
   });
   return {
     browser,
