@@ -84,8 +84,11 @@ TEST(MessageBox, ShowsAtMostItsBound) {
   const Case cases[] = {
       {"200 KB of text", "'lorem ipsum '.repeat(17000)", "'lorem ipsum '.repeat(166) + 'lorem ip…'"},
       {"20,000 lines", "'line\\n'.repeat(20000)", "'line\\n'.repeat(29) + 'line…'"},
-      {"one word of 2 MB", "'é'.repeat(1000000)", "'é'.repeat(2000) + '…'"},
-      {"a box's worth", "'ok\\n'.repeat(29) + 'x'.repeat(1910)", "'ok\\n'.repeat(29) + 'x'.repeat(1910)"},
+      // A long word can break every 200 characters, invisibly.
+      {"one word of 2 MB", "'é'.repeat(1000000)", "('é'.repeat(200) + '\\u200b').repeat(9) + 'é'.repeat(200) + '…'"},
+      {"a box's worth", "'ok\\n'.repeat(29) + 'x'.repeat(1910)",
+       "'ok\\n'.repeat(29) + ('x'.repeat(200) + '\\u200b').repeat(9) + 'x'.repeat(110)"},
+      {"words of a line's length", "'word '.repeat(300) + 'x'.repeat(200)", "'word '.repeat(300) + 'x'.repeat(200)"},
   };
   with_running_app([&](RunningApp& app) {
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <nlohmann/json.hpp>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,20 +68,32 @@ std::string literal_label(const std::string& text) {
 
 // What a box shows of its message. Laying out text costs time with its
 // length, and a long word more still: hundreds of kilobytes froze the window
-// for seconds, a 2 MB word for minutes. A cut message ends with "…".
+// for seconds, a 2 MB word for minutes. A cut message ends with "…". A word
+// longer than any line gets an invisible break opportunity (a zero-width
+// space) every so often: wrapping one long word at any character costs the
+// toolkit time with the square of its length.
 constexpr std::size_t max_box_characters = 2000;
 constexpr std::size_t max_box_lines = 30;
+constexpr std::size_t max_unbroken_characters = 200;
 
 std::string shown_message(const std::string& message) {
-  std::size_t characters = 0, lines = 1;
+  std::string shown;
+  shown.reserve(std::min(message.size(), max_box_characters * 4));
+  std::size_t characters = 0, lines = 1, unbroken = 0;
   for (std::size_t at = 0; at < message.size(); ++at) {
     const auto byte = static_cast<unsigned char>(message[at]);
-    if ((byte & 0xC0) == 0x80) continue;  // within a character
-    if (++characters > max_box_characters || (byte == '\n' && ++lines > max_box_lines)) {
-      return message.substr(0, at) + "…";
+    if ((byte & 0xC0) != 0x80) {  // the first byte of a character
+      if (++characters > max_box_characters || (byte == '\n' && ++lines > max_box_lines)) return shown + "…";
+      if (byte == ' ' || byte == '\n' || byte == '\t') {
+        unbroken = 0;
+      } else if (++unbroken > max_unbroken_characters) {
+        shown += "\u200B";
+        unbroken = 1;
+      }
     }
+    shown.push_back(message[at]);
   }
-  return message;
+  return shown;
 }
 
 // A word too long for the box's width wraps at any character.
