@@ -42,4 +42,16 @@ std::size_t skip_blocks(std::string_view text, std::size_t position, Stops stops
   return position;
 }
 
+// After skip_blocks: whether `stops` may hold from `position` on. The last
+// bytes, fewer than eight, are tested as one block padded with letters 'a',
+// at which no scan stops; a whole block there is where skip_blocks stopped.
+template <typename Stops>
+bool tail_has(std::string_view text, std::size_t position, Stops stops) {
+  const std::size_t length = text.size() - position;
+  if (length >= sizeof(std::uint64_t)) return true;
+  std::uint64_t word = ones * static_cast<std::uint8_t>('a');
+  std::memcpy(&word, text.data() + position, length);
+  return stops(word);
+}
+
 }  // namespace notebook::byte_scan
