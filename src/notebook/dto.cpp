@@ -123,17 +123,17 @@ std::size_t max_optional_string_bytes(const std::optional<std::string>& text) {
   return text ? max_string_bytes(text->size()) : 4;
 }
 
-// Everything of a line object but its variable list, without the closing
-// brace: the one way a line's fields are written, in the reply and in its
-// transport form.
-void write_line_fields(const EvaluatedLineDto& line, std::string& out) {
+// One line object, after a comma unless it is the first: its fields, then
+// `variables` (its "availableVariables" member; none in the transport form).
+// The one way a line is written, in the reply and in its transport form.
+void write_line(const EvaluatedLineDto& line, bool first, std::string_view variables, std::string& out) {
   // The keys, the two numbers and the longest kind without its name.
   constexpr std::size_t fixed_bytes = 160;
   const std::size_t bound = fixed_bytes + max_string_bytes(line.source.size()) +
                             max_string_bytes(line.kind.name.size()) + max_optional_string_bytes(line.result_text) +
-                            max_optional_string_bytes(line.message);
+                            max_optional_string_bytes(line.message) + variables.size();
   append_bounded(out, bound, [&](Cursor& cursor) {
-    cursor.literal("{\"id\":");
+    cursor.literal(first ? "{\"id\":" : ",{\"id\":");
     cursor.integer(line.id);
     cursor.literal(",\"lineNumber\":");
     cursor.integer(line.line_number);
@@ -145,6 +145,11 @@ void write_line_fields(const EvaluatedLineDto& line, std::string& out) {
     cursor.optional_string(line.result_text);
     cursor.literal(",\"message\":");
     cursor.optional_string(line.message);
+    if (!variables.empty()) {
+      cursor.byte(',');
+      cursor.literal(variables);
+    }
+    cursor.byte('}');
   });
 }
 
@@ -152,14 +157,14 @@ void write_line_fields(const EvaluatedLineDto& line, std::string& out) {
 // list, so that it is written once and copied after.
 class VariablesCache {
  public:
-  void write(const VariableNames& names, std::string& out) {
+  std::string_view json(const VariableNames& names) {
     if (!filled_ || names.get() != names_) {
       names_ = names.get();
       filled_ = true;
       json_.clear();
       write_available_variables(names, json_);
     }
-    out.append(json_);
+    return json_;
   }
 
  private:
@@ -167,13 +172,6 @@ class VariablesCache {
   bool filled_ = false;
   std::string json_;
 };
-
-void write_line(const EvaluatedLineDto& line, VariablesCache& variables, std::string& out) {
-  write_line_fields(line, out);
-  out.push_back(',');
-  variables.write(line.available_variables, out);
-  out.push_back('}');
-}
 
 // A size that the reply rarely outgrows, so that it is written into one buffer.
 std::size_t estimated_size(const NotebookEvaluationDto& reply) {
@@ -224,12 +222,8 @@ class ReplyWriter final : public engine::LineSink {
   }
 
   void take(engine::EvaluatedLine&& line, bool new_name) override {
-    if (line.id > 0) out_.push_back(',');
     const EvaluatedLineDto written = EvaluatedLineDto::from(std::move(line));
-    write_line_fields(written, out_);
-    out_.push_back(',');
-    out_.append(names_json_);
-    out_.push_back('}');
+    write_line(written, written.id == 0, names_json_, out_);
     if (new_name) {
       const std::string& name = written.kind.name;
       names_.insert(std::lower_bound(names_.begin(), names_.end(), name), name);
@@ -270,11 +264,10 @@ class TransportWriter final : public engine::LineSink {
   }
 
   void take(engine::EvaluatedLine&& line, bool new_name) override {
-    if (line.id > 0) out_.push_back(',');
     // A name assigned on the last line is listed by no line.
     if (new_name && line.id + 1 < line_count_) variables_.push_back({line.assigned_name, line.id + 1});
-    write_line_fields(EvaluatedLineDto::from(std::move(line)), out_);
-    out_.push_back('}');
+    const EvaluatedLineDto written = EvaluatedLineDto::from(std::move(line));
+    write_line(written, written.id == 0, {}, out_);
   }
 
   void finish() {
@@ -346,7 +339,7 @@ EvaluatedLineDto EvaluatedLineDto::from(engine::EvaluatedLine&& line) {
 
 void EvaluatedLineDto::serialize(const EvaluatedLineDto& line, std::string& out) {
   VariablesCache variables;
-  write_line(line, variables, out);
+  write_line(line, true, variables.json(line.available_variables), out);
 }
 
 void write_available_variables(const VariableNames& names, std::string& out) {
@@ -369,8 +362,7 @@ std::string evaluation_reply_body(const NotebookEvaluationDto& reply) {
   body.append("{\"lines\":[");
   VariablesCache variables;
   for (std::size_t i = 0; i < reply.lines.size(); ++i) {
-    if (i > 0) body.push_back(',');
-    write_line(reply.lines[i], variables, body);
+    write_line(reply.lines[i], i == 0, variables.json(reply.lines[i].available_variables), body);
   }
   body.append("]}");
   return body;
