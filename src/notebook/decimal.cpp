@@ -307,9 +307,11 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
     }
   }
   if (text.size() == (point == std::string_view::npos ? 0 : 1)) return std::nullopt;
-  const std::string_view integer_digits = text.substr(0, point);
-  const std::string_view fraction_digits = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (point == std::string_view::npos) return from_digits(text, {});
+  return from_digits(text.substr(0, point), text.substr(point + 1));
+}
 
+std::optional<Decimal> Decimal::from_digits(std::string_view integer_digits, std::string_view fraction_digits) {
   std::size_t first_significant = 0;
   while (first_significant < integer_digits.size() && integer_digits[first_significant] == '0') ++first_significant;
   const std::string_view significant = integer_digits.substr(first_significant);

@@ -42,6 +42,9 @@ class Decimal {
   // fit; the first dropped digit rounds half up. None for any other text and
   // for an integer part beyond the range.
   static std::optional<Decimal> parse(std::string_view text);
+  // The same for text already split at its point: integer and fraction
+  // digits, ASCII digits only, either of them empty.
+  static std::optional<Decimal> from_digits(std::string_view integer_digits, std::string_view fraction_digits);
 
   // The binary value of a finite double, kept as far as 96 bits and 28
   // fraction digits allow: odd binary fractions are widened by factors of 5
