@@ -425,9 +425,7 @@ Decimal Decimal::normalized() const {
   return *from_parts(negative_, value.low(), s);
 }
 
-std::string Decimal::to_string() const {
-  char digits[40];
-  char* end = digits + sizeof digits;
+char* Decimal::write_digits(char* end) const {
   char* begin = end;
   const auto put = [&begin](std::uint64_t value, int at_least) {
     for (int i = 0; i < at_least || value != 0; ++i) {
@@ -452,6 +450,13 @@ std::string Decimal::to_string() const {
     put(low, 1);
   }
   while (static_cast<unsigned>(end - begin) <= scale_) *--begin = '0';
+  return begin;
+}
+
+std::string Decimal::to_string() const {
+  char digits[max_digits];
+  char* end = digits + sizeof digits;
+  char* begin = write_digits(end);
 
   std::string text;
   text.reserve(static_cast<std::size_t>(end - begin) + 2);

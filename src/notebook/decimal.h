@@ -68,6 +68,13 @@ class Decimal {
   // zero. No exponent, no grouping.
   std::string to_string() const;
 
+  // The digits of that text, point and sign left out: the coefficient with
+  // at least scale + 1 digits, zeros in front. Written backwards so that
+  // they end just before `end`, taking at most max_digits bytes; gives the
+  // first of them.
+  static constexpr std::size_t max_digits = 30;
+  char* write_digits(char* end) const;
+
   // The plain text read as a binary64, correctly rounded.
   double to_binary64() const;
 
