@@ -70,8 +70,8 @@ std::string bytes_payload_rejection() {
 
 std::expected<std::string, std::string> evaluate_notebook_command(std::string_view arguments_json) {
   return answer(arguments_json, [](const Arguments& arguments) {
-    return notebook::dto::evaluation_reply_body(
-        notebook::dto::evaluate_to_dto(arguments.document, arguments.active_line_index, arguments.result_format));
+    return notebook::dto::evaluation_reply_body(arguments.document, arguments.active_line_index,
+                                                arguments.result_format);
   });
 }
 

@@ -42,4 +42,38 @@ std::size_t skip_blocks(std::string_view text, std::size_t position, Stops stops
   return position;
 }
 
+// After skip_blocks: whether `stops` may hold from `position` on. Fewer than
+// eight bytes left are tested at once as the text's last eight bytes, which
+// skip_blocks found clean up to them; a whole block left is where it stopped.
+template <typename Stops>
+bool tail_has(std::string_view text, std::size_t position, Stops stops) {
+  if (text.size() - position >= sizeof(std::uint64_t)) return true;
+  if (text.size() < sizeof(std::uint64_t)) {
+    std::uint64_t word = ones * static_cast<std::uint8_t>('a');  // a letter, at which no scan stops
+    std::memcpy(&word, text.data() + position, text.size() - position);
+    return stops(word);
+  }
+  std::uint64_t word;
+  std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+  return stops(word);
+}
+
+// How many bytes of `text` are `c`.
+inline std::size_t count(std::string_view text, char c) {
+  const std::uint64_t pattern = ones * static_cast<std::uint8_t>(c);
+  std::size_t total = 0;
+  std::size_t position = 0;
+  for (; position + sizeof(std::uint64_t) <= text.size(); position += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + position, sizeof word);
+    const std::uint64_t matches = word ^ pattern;  // zero bytes where `c` is
+    // The high bit of each byte set exactly where the byte is zero: no carry
+    // crosses a byte, so the count is exact.
+    const std::uint64_t zeros = ~(((matches & ~high_bits) + ~high_bits) | matches) & high_bits;
+    total += static_cast<std::size_t>(((zeros >> 7) * ones) >> 56);
+  }
+  for (; position < text.size(); ++position) total += text[position] == c ? 1 : 0;
+  return total;
+}
+
 }  // namespace notebook::byte_scan

@@ -307,20 +307,37 @@ std::optional<Decimal> Decimal::parse(std::string_view text) {
     }
   }
   if (text.size() == (point == std::string_view::npos ? 0 : 1)) return std::nullopt;
-  const std::string_view integer_digits = text.substr(0, point);
-  const std::string_view fraction_digits = point == std::string_view::npos ? std::string_view{} : text.substr(point + 1);
+  if (point == std::string_view::npos) return from_digits(text, {});
+  return from_digits(text.substr(0, point), text.substr(point + 1));
+}
 
+std::optional<Decimal> Decimal::from_digits(std::string_view integer_digits, std::string_view fraction_digits) {
   std::size_t first_significant = 0;
   while (first_significant < integer_digits.size() && integer_digits[first_significant] == '0') ++first_significant;
   const std::string_view significant = integer_digits.substr(first_significant);
   if (significant.size() > 29) return std::nullopt;  // 10^29 > 2^96
-  u128 coefficient = 0;
-  for (char c : significant) coefficient = coefficient * 10 + static_cast<unsigned>(c - '0');
+  const auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
+  // Digits are taken in 64-bit arithmetic while the value stays below 10^18
+  // (so that ten times it plus nine still fits), as nearly every number
+  // typed does; in 128 bits after.
+  constexpr std::uint64_t narrow_limit = 1'000'000'000'000'000'000;
+  std::uint64_t narrow = 0;
+  std::size_t taken = 0;
+  for (; taken < significant.size() && narrow < narrow_limit; ++taken) narrow = narrow * 10 + digit(significant[taken]);
+  u128 coefficient = narrow;
+  for (; taken < significant.size(); ++taken) coefficient = coefficient * 10 + digit(significant[taken]);
   if (coefficient > max_coefficient) return std::nullopt;
 
   unsigned scale = 0;
+  if (taken == significant.size() && narrow < narrow_limit) {
+    while (scale < fraction_digits.size() && scale < max_scale && narrow < narrow_limit) {
+      narrow = narrow * 10 + digit(fraction_digits[scale]);
+      ++scale;
+    }
+    coefficient = narrow;
+  }
   while (scale < fraction_digits.size() && scale < max_scale) {
-    const u128 next = coefficient * 10 + static_cast<unsigned>(fraction_digits[scale] - '0');
+    const u128 next = coefficient * 10 + digit(fraction_digits[scale]);
     if (next > max_coefficient) break;
     coefficient = next;
     ++scale;
@@ -408,9 +425,7 @@ Decimal Decimal::normalized() const {
   return *from_parts(negative_, value.low(), s);
 }
 
-std::string Decimal::to_string() const {
-  char digits[40];
-  char* end = digits + sizeof digits;
+char* Decimal::write_digits(char* end) const {
   char* begin = end;
   const auto put = [&begin](std::uint64_t value, int at_least) {
     for (int i = 0; i < at_least || value != 0; ++i) {
@@ -435,6 +450,13 @@ std::string Decimal::to_string() const {
     put(low, 1);
   }
   while (static_cast<unsigned>(end - begin) <= scale_) *--begin = '0';
+  return begin;
+}
+
+std::string Decimal::to_string() const {
+  char digits[max_digits];
+  char* end = digits + sizeof digits;
+  char* begin = write_digits(end);
 
   std::string text;
   text.reserve(static_cast<std::size_t>(end - begin) + 2);

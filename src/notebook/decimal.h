@@ -42,6 +42,9 @@ class Decimal {
   // fit; the first dropped digit rounds half up. None for any other text and
   // for an integer part beyond the range.
   static std::optional<Decimal> parse(std::string_view text);
+  // The same for text already split at its point: integer and fraction
+  // digits, ASCII digits only, either of them empty.
+  static std::optional<Decimal> from_digits(std::string_view integer_digits, std::string_view fraction_digits);
 
   // The binary value of a finite double, kept as far as 96 bits and 28
   // fraction digits allow: odd binary fractions are widened by factors of 5
@@ -64,6 +67,13 @@ class Decimal {
   // integer digits, then "." and every fraction digit when the scale is above
   // zero. No exponent, no grouping.
   std::string to_string() const;
+
+  // The digits of that text, point and sign left out: the coefficient with
+  // at least scale + 1 digits, zeros in front. Written backwards so that
+  // they end just before `end`, taking at most max_digits bytes; gives the
+  // first of them.
+  static constexpr std::size_t max_digits = 30;
+  char* write_digits(char* end) const;
 
   // The plain text read as a binary64, correctly rounded.
   double to_binary64() const;

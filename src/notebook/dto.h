@@ -57,6 +57,12 @@ void write_available_variables(const VariableNames& names, std::string& out);
 // control characters escaped.
 std::string evaluation_reply_body(const NotebookEvaluationDto& reply);
 
+// The same text for evaluate_to_dto (document, active_line_index,
+// result_format), evaluated and written in one pass, without the lines
+// kept in between.
+std::string evaluation_reply_body(DocumentView document, std::optional<std::uint64_t> active_line_index,
+                                  const std::optional<types::NotebookResultFormat>& result_format);
+
 // The transport form of the reply of evaluate_to_dto (document,
 // active_line_index, result_format), evaluated and written in one pass; its
 // size and the work to write it are linear in the notebook. The wire

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "notebook/byte_scan.h"
 #include "notebook/comment.h"
 #include "notebook/evaluator.h"
 #include "notebook/parser.h"
@@ -241,7 +242,7 @@ void NotebookEngine::evaluate_lines(DocumentView document, std::optional<std::ui
                                     LineSink& sink) const {
   const std::string_view text = document.text();
   const std::uint64_t line_count =
-      text.empty() ? 0 : static_cast<std::uint64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+      text.empty() ? 0 : static_cast<std::uint64_t>(byte_scan::count(text, '\n')) + 1;
   sink.begin(line_count);
   if (line_count == 0) return;
   const bool active_given = active_line && *active_line < line_count;

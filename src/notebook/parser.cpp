@@ -179,24 +179,26 @@ std::expected<Token, ParseError> Tokenizer::tokenize_number() {
     }
   };
   take_digits();
+  const std::size_t integer_end = position_;
   const char32_t point = peek(length);
-  if (point == '.' || point == ',') {
+  const bool has_point = point == '.' || point == ',';
+  if (has_point) {
     ++position_;
     take_digits();
   }
   if (digits == 0) return std::unexpected(ParseError::invalid_number("."));
 
-  // A comma is a decimal point, never a thousands separator.
-  const std::string_view raw = text_.substr(start, position_ - start);
-  const std::size_t comma = raw.find(',');
-  std::string with_point;
-  if (comma != std::string_view::npos) {
-    with_point = raw;
-    with_point[comma] = '.';
+  const std::string_view integer = text_.substr(start, integer_end - start);
+  const std::string_view fraction =
+      has_point ? text_.substr(integer_end + 1, position_ - integer_end - 1) : std::string_view{};
+  const std::optional<Decimal> value = Decimal::from_digits(integer, fraction);
+  if (!value) {
+    // A comma is a decimal point, never a thousands separator: the message
+    // shows the number with a point.
+    std::string shown(text_.substr(start, position_ - start));
+    if (has_point) shown[integer_end - start] = '.';
+    return std::unexpected(ParseError::invalid_number(std::move(shown)));
   }
-  const std::string_view number_text = comma == std::string_view::npos ? raw : std::string_view(with_point);
-  const std::optional<Decimal> value = Decimal::parse(number_text);
-  if (!value) return std::unexpected(ParseError::invalid_number(std::string(number_text)));
 
   if (!starts_unit_suffix(peek(length))) return Token{Token::Kind::Number, *value, {}};
   const std::size_t suffix_start = position_;

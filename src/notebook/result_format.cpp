@@ -210,12 +210,17 @@ constexpr std::array<Field, 4> field_order = {Field::MaximumFractionDigits, Fiel
 
 std::string format_decimal(const Decimal& value, const NotebookResultFormat& format) {
   const Decimal rounded = value.round_to(format.maximum_fraction_digits, format.rounding_mode);
-  const std::string plain = rounded.abs().normalized().to_string();
-  const std::size_t point = plain.find('.');
-  const std::string_view integer = std::string_view(plain).substr(0, point);
+  const Decimal magnitude = rounded.abs().normalized();
+  char digits[Decimal::max_digits];
+  const char* const end = digits + sizeof digits;
+  const char* const begin = magnitude.write_digits(digits + sizeof digits);
+  const char* const point = end - magnitude.scale();
+  const std::string_view integer(begin, static_cast<std::size_t>(point - begin));
+  const std::string_view fraction(point, static_cast<std::size_t>(end - point));
 
   std::string text;
-  text.reserve(plain.size() + plain.size() / 3 + 2);
+  const std::size_t plain_size = integer.size() + fraction.size() + 1;
+  text.reserve(plain_size + plain_size / 3 + 2);
   if (rounded.is_negative()) text.push_back('-');
   if (format.thousand_separator == types::NotebookThousandSeparator::None) {
     text.append(integer);
@@ -226,9 +231,9 @@ std::string format_decimal(const Decimal& value, const NotebookResultFormat& for
       text.push_back(integer[i]);
     }
   }
-  if (point != std::string::npos) {
+  if (!fraction.empty()) {
     text.push_back(format.decimal_separator == types::NotebookDecimalSeparator::Comma ? ',' : '.');
-    text.append(plain, point + 1);
+    text.append(fraction);
   }
   return text;
 }

@@ -1,6 +1,7 @@
 // The transport form of the reply against the reply itself: decoded as the
 // page decodes it, it must give back the reply to the byte, every line's
-// availableVariables included.
+// availableVariables included. The reply written while evaluating, as the
+// command writes it, against the reply of the kept lines too.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -159,7 +160,9 @@ std::string random_notebook(std::mt19937_64& random, std::size_t lines) {
   return out;
 }
 
-TEST(Transport, DecodesToTheReplyForRandomNotebooks) {
+// Calls `check` (document, active) for 300 random notebooks, each traced.
+template <typename Check>
+void for_random_notebooks(Check check) {
   std::mt19937_64 random(20240613);
   for (int round = 0; round < 300; ++round) {
     const std::string document = random_notebook(random, 1 + static_cast<std::size_t>(random() % 60));
@@ -167,8 +170,27 @@ TEST(Transport, DecodesToTheReplyForRandomNotebooks) {
     if (random() % 2 == 0) active = random() % 70;
     SCOPED_TRACE(::testing::Message() << "round " << round << ", active " << (active ? std::to_string(*active) : "none")
                                       << ":\n" << document);
-    ASSERT_EQ(decoded(transport(document, active)), reply(document, active));
+    check(document, active);
   }
+}
+
+TEST(Transport, DecodesToTheReplyForRandomNotebooks) {
+  for_random_notebooks([](const std::string& document, std::optional<std::uint64_t> active) {
+    ASSERT_EQ(decoded(transport(document, active)), reply(document, active));
+  });
+}
+
+TEST(OnePassReply, EqualsTheReplyOfTheKeptLines) {
+  const auto one_pass = [](std::string_view document, std::optional<std::uint64_t> active) {
+    return dto::evaluation_reply_body(document, active, std::nullopt);
+  };
+  for (const Notebook& notebook : notebooks()) {
+    SCOPED_TRACE(notebook.name);
+    EXPECT_EQ(one_pass(notebook.document, notebook.active), reply(notebook.document, notebook.active));
+  }
+  for_random_notebooks([&](const std::string& document, std::optional<std::uint64_t> active) {
+    ASSERT_EQ(one_pass(document, active), reply(document, active));
+  });
 }
 
 }  // namespace
