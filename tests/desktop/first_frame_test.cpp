@@ -93,13 +93,16 @@ std::vector<Frame> record_start(std::size_t& before_paint) {
                        if (r.mapped) return FALSE;
                        r.mapped = g_get_monotonic_time();
                        r.take();
-                       r.timer = g_timeout_add(
-                           frame_interval_ms,
+                       // Below the web view's own work: where a screenshot takes
+                       // longer than the interval (a sanitizer build), the
+                       // series must not starve the load it watches.
+                       r.timer = g_timeout_add_full(
+                           G_PRIORITY_LOW, frame_interval_ms,
                            [](gpointer data) -> gboolean {
                              static_cast<Recording*>(data)->take();
                              return G_SOURCE_CONTINUE;
                            },
-                           data);
+                           data, nullptr);
                        return FALSE;
                      }),
                      &recording);
@@ -108,7 +111,14 @@ std::vector<Frame> record_start(std::size_t& before_paint) {
     });
     EXPECT_TRUE(painted) << "the page did not paint";
     before_paint = recording.frames.size();
-    EXPECT_TRUE(app.spin_until([&] { return recording.frames.size() >= before_paint + page_frames; }));
+    // Each frame is a screenshot, which a slow build takes seconds for: wait
+    // as long as the frames keep coming.
+    for (std::size_t seen = before_paint; seen < before_paint + page_frames; seen = recording.frames.size()) {
+      if (!app.spin_until([&] { return recording.frames.size() > seen; })) {
+        ADD_FAILURE() << "no frame taken for the deadline, after " << seen - before_paint << " of the running page";
+        break;
+      }
+    }
     if (recording.timer) g_source_remove(recording.timer);
   });
   return std::move(recording.frames);
