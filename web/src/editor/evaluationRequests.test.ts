@@ -4,7 +4,6 @@ import {
   createEvaluationCycle,
   evaluationArgs,
   evaluationDebounceMs,
-  failureText,
   updateTrigger,
   type NotebookResultFormat,
 } from './evaluationRequests';
@@ -197,26 +196,5 @@ describe('evaluationArgs', () => {
     expect(JSON.stringify(args)).toBe(
       JSON.stringify({ document: 'x = 1\ny = 2\nx + y', activeLineIndex: 2, resultFormat: format }),
     );
-  });
-});
-
-describe('failureText', () => {
-  it.each<[unknown, string]>([
-    [
-      new Error('invalid args `resultFormat` for command `evaluate_notebook`: x'),
-      'invalid args `resultFormat` for command `evaluate_notebook`: x',
-    ],
-    [
-      new TypeError("Cannot read properties of undefined (reading 'invoke')"),
-      "Cannot read properties of undefined (reading 'invoke')",
-    ],
-    [
-      'Command evaluate_notebook not allowed by ACL',
-      'Command evaluate_notebook not allowed by ACL',
-    ],
-    [42, '42'],
-    [null, 'null'],
-  ])('of %o is %j', (error, text) => {
-    expect(failureText(error)).toBe(text);
   });
 });

@@ -3,6 +3,7 @@
 // count. The pane wires it to the editor; tests drive it with fakes.
 
 import type { EditorState } from '@codemirror/state';
+import { failureText } from '../host/ipc';
 
 export const evaluateNotebookCommand = 'evaluate_notebook';
 
@@ -39,11 +40,6 @@ export function evaluationArgs(
     activeLineIndex: cursorLineIndexOf(state),
     resultFormat,
   };
-}
-
-/** How a failed request reads in the banner: the shell fails with plain strings. */
-export function failureText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 /**

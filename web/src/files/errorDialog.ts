@@ -1,5 +1,4 @@
-import { failureText } from '../editor/evaluationRequests';
-import { isDesktopHost } from '../host/ipc';
+import { failureText, isDesktopHost } from '../host/ipc';
 import { loadDialog } from '../host/services';
 
 /**

@@ -1,6 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { LogicalPosition, LogicalSize, PhysicalPosition, PhysicalSize } from './dpi';
-import { channel, decodeBase64, encodeBase64, invoke, isDesktopHost, type HostBridge } from './ipc';
+import {
+  channel,
+  decodeBase64,
+  encodeBase64,
+  failureText,
+  invoke,
+  isDesktopHost,
+  type HostBridge,
+} from './ipc';
 
 // Tests run in Node: each one installs the `window` it needs, the way the
 // shell's injected script (or its absence) would leave it.
@@ -64,6 +72,27 @@ describe('invoke', () => {
     expect(failure).toBeInstanceOf(TypeError);
     // Not a message of ours: whatever the engine says about the missing object.
     expect((failure as TypeError).message).not.toMatch(/quorvell|host|shell/i);
+  });
+});
+
+describe('failureText', () => {
+  it.each<[unknown, string]>([
+    [
+      new Error('invalid args `resultFormat` for command `evaluate_notebook`: x'),
+      'invalid args `resultFormat` for command `evaluate_notebook`: x',
+    ],
+    [
+      new TypeError("Cannot read properties of undefined (reading 'invoke')"),
+      "Cannot read properties of undefined (reading 'invoke')",
+    ],
+    [
+      'Command evaluate_notebook not allowed by ACL',
+      'Command evaluate_notebook not allowed by ACL',
+    ],
+    [42, '42'],
+    [null, 'null'],
+  ])('of %o is %j', (error, text) => {
+    expect(failureText(error)).toBe(text);
   });
 });
 

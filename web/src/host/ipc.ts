@@ -44,6 +44,14 @@ export async function invoke<T>(cmd: string, args?: object): Promise<T> {
   return (await window.__QUORVELL_IPC__!.invoke(cmd, args)) as T;
 }
 
+/**
+ * How a failed call reads in the banner and the error boxes: the shell fails
+ * with plain strings, the web view with Error objects.
+ */
+export function failureText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
 /** Registers a callback the shell can send messages to; pass the result in a command's args. */
 export function channel(callback: (payload: unknown) => void): ChannelRef {
   return window.__QUORVELL_IPC__!.channel(callback);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { NotebookResultFormat } from '../editor/evaluationRequests';
-import type { KeyValueStorage } from '../tabs/session';
+import type { KeyValueStorage } from '../storage/storedValues';
 import {
   clampFractionDigits,
   defaultAppSettings,

@@ -2,7 +2,7 @@
 // the stored form. No state of its own; `AppShell` holds the settings in force.
 
 import type { NotebookResultFormat } from '../editor/evaluationRequests';
-import type { KeyValueStorage } from '../tabs/session';
+import { isPlainObject, type KeyValueStorage } from '../storage/storedValues';
 
 export type ColorScheme = 'light' | 'dark' | 'auto';
 
@@ -53,10 +53,6 @@ export const decimalSeparatorOptions: readonly Option<NotebookResultFormat['deci
     { value: 'period', label: 'Period (.)' },
     { value: 'comma', label: 'Comma (,)' },
   ];
-
-export function isPlainObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** A value of the table, or null; exact and case-sensitive. */
 function optionValue<Value extends string>(

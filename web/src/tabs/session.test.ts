@@ -1,9 +1,9 @@
 import { describe, expect, it, vi } from 'vitest';
+import type { KeyValueStorage } from '../storage/storedValues';
 import {
   type AppSession,
   baseName,
   type ClosedTab,
-  type KeyValueStorage,
   loadSession,
   pushClosedTab,
   saveSession,

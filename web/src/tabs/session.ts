@@ -2,7 +2,7 @@
 // that brings them all back at the next start. Plain data and functions, free
 // of the DOM; storage is reached only through the Storage it is handed.
 
-import { isPlainObject } from '../settings/settings';
+import { isPlainObject, type KeyValueStorage } from '../storage/storedValues';
 
 export interface NotebookTab {
   /** A random UUID, made with the tab and never changed. */
@@ -35,9 +35,6 @@ export interface AppSession {
 export const sessionStorageKey = 'quorvell.appSession.v1';
 export const maxClosedTabs = 20;
 export const initialNotebookText = '';
-
-/** The storage calls the session and settings use; `localStorage` in the page. */
-export type KeyValueStorage = Pick<Storage, 'getItem' | 'setItem'>;
 
 // Lives as long as the page; never stored, so titles may repeat after a reload.
 let untitledCounter = 0;

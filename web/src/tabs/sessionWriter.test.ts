@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { KeyValueStorage } from '../storage/storedValues';
 import {
   type AppSession,
   type ClosedTab,
   freshSession,
-  type KeyValueStorage,
   sessionJson,
   sessionStorageKey,
 } from './session';

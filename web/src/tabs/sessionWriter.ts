@@ -8,7 +8,8 @@
 
 import { isDesktopHost } from '../host/ipc';
 import { loadDialog } from '../host/services';
-import { type AppSession, type KeyValueStorage, saveSession } from './session';
+import type { KeyValueStorage } from '../storage/storedValues';
+import { type AppSession, saveSession } from './session';
 
 export const sessionNotSavedTitle = 'Session not saved';
 
