@@ -31,17 +31,22 @@ export interface TextRange {
   readonly to: number;
 }
 
-export const completionBuiltins: readonly string[] = [
-  'abs',
-  'ceil',
-  'e',
-  'floor',
-  'pi',
-  'round',
-  'sqrt',
+// The engine's built-in names in the order they are offered, each with its section.
+const builtins: readonly (readonly [string, 'function' | 'constant'])[] = [
+  ['abs', 'function'],
+  ['ceil', 'function'],
+  ['e', 'constant'],
+  ['floor', 'function'],
+  ['pi', 'constant'],
+  ['round', 'function'],
+  ['sqrt', 'function'],
 ];
-export const builtinFunctionNames: readonly string[] = ['abs', 'ceil', 'floor', 'round', 'sqrt'];
-export const builtinConstantNames: readonly string[] = ['e', 'pi'];
+const builtinNames = (kind: CandidateClass) =>
+  builtins.filter(([, of]) => of === kind).map(([name]) => name);
+
+export const completionBuiltins: readonly string[] = builtins.map(([name]) => name);
+export const builtinFunctionNames: readonly string[] = builtinNames('function');
+export const builtinConstantNames: readonly string[] = builtinNames('constant');
 
 // Same section objects for every answer: the list groups options by section.
 export const completionSections: Readonly<Record<CandidateClass, CompletionSection>> = {
