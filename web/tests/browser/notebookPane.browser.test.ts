@@ -1,30 +1,7 @@
 import type { Page } from 'playwright-core';
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import {
-  evaluations,
-  loadFresh,
-  openPage,
-  pasteText,
-  resultCells,
-  startFixtureServer,
-  startHarness,
-  type PageHarness,
-  poll,
-} from './harness';
-
-let harness: PageHarness;
-let page: Page;
-
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await openPage(harness);
-});
-beforeEach(async () => {
-  await loadFresh(harness, page);
-});
-afterAll(async () => {
-  await harness?.close();
-});
+import { describe, expect, it } from 'vitest';
+import { freshPlain, harness, page, poll } from './appPages';
+import { evaluations, openPage, pasteText, resultCells, startFixtureServer } from './harness';
 
 const banner = (p: Page) => p.locator('.notebookGlobalError[role="alert"] .notebookGlobalErrorPre');
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -138,14 +115,10 @@ describe('the failure banner', () => {
   });
 
   it("shows the browser's own error when there is no desktop host", async () => {
-    const plain = await openPage(harness, { desktopHost: false });
-    try {
-      await poll(() => banner(plain).allTextContents()).toEqual([
-        expect.stringContaining('invoke') as string,
-      ]);
-    } finally {
-      await plain.close();
-    }
+    const plain = await freshPlain();
+    await poll(() => banner(plain).allTextContents()).toEqual([
+      expect.stringContaining('invoke') as string,
+    ]);
   });
 });
 

@@ -1,33 +1,16 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { harness, page, poll } from './appPages';
 import {
   calls,
   editorText,
   evaluations,
-  loadFresh,
   loadPage,
   openPage,
   pasteText,
   resultCells,
   startFixtureServer,
-  startHarness,
-  type PageHarness,
-  poll,
 } from './harness';
-
-let harness: PageHarness;
-let page: Page;
-
-beforeAll(async () => {
-  harness = await startHarness();
-  page = await openPage(harness);
-});
-beforeEach(async () => {
-  await loadFresh(harness, page);
-});
-afterAll(async () => {
-  await harness?.close();
-});
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 const banner = (p: Page) => p.locator('.notebookGlobalError .notebookGlobalErrorPre');
