@@ -6,12 +6,13 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { AboutDialog } from './dialogs/AboutDialog';
 import { setEditorFocus } from './dialogs/focusReturn';
 import { HelpDialog } from './dialogs/HelpDialog';
-import { useAppMenu } from './files/useAppMenu';
+import { useAppMenu } from './files/appMenu';
 import { useNotebookFiles } from './files/useNotebookFiles';
 import { type NotebookPaneHandle, NotebookPane } from './editor/NotebookPane';
 import type { NotebookEvaluationDto } from './editor/notebookTypes';
-import { globalKeyAction, type GlobalKeyAction } from './globalKeys';
+import { useGlobalKeys } from './globalKeys';
 import { isDesktopHost } from './host/ipc';
+import type { PageCommands } from './pageCommands';
 import { useColorSchemeWatcher } from './settings/colorScheme';
 import { SettingsDialog } from './settings/SettingsDialog';
 import {
@@ -94,41 +95,25 @@ export function AppShell() {
     setSettings({ ...saved, resultFormat });
   }
 
-  // In the capture phase, so the page's keys are seen before the editor and
-  // the dialogs. On the desktop the menu bar's accelerators take Ctrl+O,
-  // Ctrl+S and Ctrl+Shift+S before the web view gets them, so one press runs
-  // one operation; these keys act while there is no menu bar.
+  // What each page key, menu-bar item and tab-bar button runs.
   const shownTabId = session.activeTabId;
-  useEffect(() => {
-    const actions: Record<GlobalKeyAction, () => void> = {
-      newTab: tabs.newTab,
-      closeTab: () => void closeTab(shownTabId),
-      reopenClosedTab: tabs.reopenLastClosedTab,
-      openHelp: () => setHelpOpen(true),
-      openFile: () => void files.openFile(),
-      saveAsFile: () => void files.saveAsFile(),
-      saveFile: () => void files.saveFile(),
-    };
-    const desktopHost = isDesktopHost();
-    const handleGlobalKeyDown = (event: KeyboardEvent) => {
-      const action = globalKeyAction(event, desktopHost);
-      if (!action) return;
-      event.preventDefault();
-      actions[action]();
-    };
-    window.addEventListener('keydown', handleGlobalKeyDown, true);
-    return () => window.removeEventListener('keydown', handleGlobalKeyDown, true);
-  }, [tabs, files, closeTab, shownTabId]);
+  const commands: PageCommands = {
+    newTab: tabs.newTab,
+    closeTab: () => void closeTab(shownTabId),
+    reopenClosedTab: tabs.reopenLastClosedTab,
+    openSettings: () => setSettingsOpen(true),
+    openHelp: () => setHelpOpen(true),
+    openAbout: () => setAboutOpen(true),
+    // The session is stored before an update is installed and the program restarts.
+    checkForUpdates: () => void checkForUpdates({ beforeInstall: persistSession }),
+    openFile: () => void files.openFile(),
+    saveFile: () => void files.saveFile(),
+    saveAsFile: () => void files.saveAsFile(),
+  };
+  useGlobalKeys(commands);
 
   useColorSchemeWatcher(settings.colorScheme);
 
-  // --- Updates and the about box; the application menu calls the first two ---
-  const openAboutDialog = useCallback(() => setAboutOpen(true), []);
-  // The session is stored before an update is installed and the program restarts.
-  const checkForUpdatesFromMenu = useCallback(
-    () => void checkForUpdates({ beforeInstall: persistSession }),
-    [persistSession],
-  );
   // Once, after the first render and before the session is written, with the
   // settings the page started with.
   const startupCheckDone = useRef(false);
@@ -140,18 +125,8 @@ export function AppShell() {
       void checkForUpdates({ beforeInstall: persistSession, silentIfLatest: true });
     }
   }, [checkUpdatesAtStart, persistSession]);
-  // --- end of updates and the about box ---
 
-  useAppMenu(
-    {
-      openAbout: openAboutDialog,
-      openSettings: () => setSettingsOpen(true),
-      openHelp: () => setHelpOpen(true),
-      checkForUpdates: checkForUpdatesFromMenu,
-    },
-    files,
-    recentFiles,
-  );
+  useAppMenu(commands, files.openRecentByPath, recentFiles);
 
   // Every change is written, right after its frame is painted.
   useEffect(() => {
@@ -182,7 +157,7 @@ export function AppShell() {
         appliedCheckUpdatesOnStartup={settings.checkUpdatesOnStartup}
         onClose={() => setSettingsOpen(false)}
         onSave={applySettings}
-        onCheckForUpdates={desktopHost ? checkForUpdatesFromMenu : undefined}
+        onCheckForUpdates={desktopHost ? commands.checkForUpdates : undefined}
       />
       <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} />
       <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
@@ -194,15 +169,15 @@ export function AppShell() {
             onSelect={tabs.selectTab}
             onClose={(id) => void closeTab(id)}
             onReorder={tabs.reorderTabs}
-            onNewTab={tabs.newTab}
+            onNewTab={commands.newTab}
             onDuplicateTab={tabs.insertDuplicateTab}
             onSaveTab={(id) => void files.saveTab(id, false)}
             onSaveAsTab={(id) => void files.saveTab(id, true)}
             onShowFilePath={showFilePath}
-            onReopenClosedTab={tabs.reopenLastClosedTab}
+            onReopenClosedTab={commands.reopenClosedTab}
             canReopenClosed={session.closedTabs.length > 0}
-            onOpenSettings={() => setSettingsOpen(true)}
-            onOpenHelp={() => setHelpOpen(true)}
+            onOpenSettings={commands.openSettings}
+            onOpenHelp={commands.openHelp}
             fileIoEnabled={desktopHost}
             nativeContextMenus={desktopHost}
           />

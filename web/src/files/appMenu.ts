@@ -1,9 +1,11 @@
 // The application menu bar. Items call whatever handler their reference
 // holds when they are chosen, so the menu is rebuilt only when the recent
-// files change.
+// files change: after the first render and after every change of the list.
 
+import { useEffect, useLayoutEffect, useRef } from 'react';
 import { isDesktopHost } from '../host/ipc';
 import { loadMenu } from '../host/services';
+import type { PageCommand, PageCommands } from '../pageCommands';
 
 /** A reference whose current value is read when an item is chosen (a React ref fits). */
 export interface HandlerRef<T> {
@@ -120,4 +122,41 @@ export async function buildAppMenu(
 
   const menu = await Menu.new([app, file, edit]);
   await menu.setAsAppMenu();
+}
+
+/** A reference whose value is read afresh at every use. */
+function reading<T>(read: () => T): HandlerRef<T> {
+  return {
+    get current() {
+      return read();
+    },
+  };
+}
+
+/** Keeps the menu bar, its items calling the handlers of the latest render. */
+export function useAppMenu(
+  commands: PageCommands,
+  openRecentByPath: (path: string) => unknown,
+  recentFiles: readonly string[],
+): void {
+  const latest = useRef({ commands, openRecentByPath, recentFiles });
+  useLayoutEffect(() => {
+    latest.current = { commands, openRecentByPath, recentFiles };
+  });
+
+  // One build at a time: each starts when the one before has installed its
+  // menu (or failed), so an older list can never be installed last.
+  const lastBuild = useRef<Promise<void>>(Promise.resolve());
+  useEffect(() => {
+    const run = (command: PageCommand) => reading(() => latest.current.commands[command]);
+    lastBuild.current = lastBuild.current.then(() =>
+      buildAppMenu(run('openAbout'), run('openSettings'), run('openHelp'), run('checkForUpdates'), {
+        openFileRef: run('openFile'),
+        openRecentByPathRef: reading(() => latest.current.openRecentByPath),
+        getRecentFilesRef: reading(() => () => latest.current.recentFiles),
+        saveFileRef: run('saveFile'),
+        saveAsFileRef: run('saveAsFile'),
+      }).catch((error: unknown) => console.error('native app menu:', error)),
+    );
+  }, [recentFiles]);
 }
