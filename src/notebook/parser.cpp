@@ -148,18 +148,14 @@ std::expected<void, ParseError> Tokenizer::tokenize(TokenList& tokens) {
       while (is_name_char(peek(length))) position_ += length;
       tokens.push_back({Token::Kind::Identifier, {}, text_.substr(start, position_ - start)});
     } else if (is_digit(c) || c == '.' || c == ',') {
-      std::expected<Token, ParseError> number = tokenize_number();
-      if (!number) return std::unexpected(std::move(number.error()));
-      tokens.push_back(*number);
+      if (std::expected<void, ParseError> number = tokenize_number(tokens); !number) return number;
     } else if (const std::optional<Token::Kind> kind = sign_token(c)) {
       tokens.push_back({*kind, {}, {}});
       position_ += length;
     } else if (unicode::is_white_space(c)) {
       position_ += length;
     } else if (is_currency_sign(c)) {
-      std::expected<Token, ParseError> amount = tokenize_currency(c, length);
-      if (!amount) return std::unexpected(std::move(amount.error()));
-      tokens.push_back(*amount);
+      if (std::expected<void, ParseError> amount = tokenize_currency(c, length, tokens); !amount) return amount;
     } else {
       return std::unexpected(ParseError::unexpected_character(c));
     }
@@ -168,7 +164,7 @@ std::expected<void, ParseError> Tokenizer::tokenize(TokenList& tokens) {
   return {};
 }
 
-std::expected<Token, ParseError> Tokenizer::tokenize_number() {
+std::expected<void, ParseError> Tokenizer::tokenize_number(TokenList& tokens) {
   std::size_t length = 0;
   const std::size_t start = position_;
   std::size_t digits = 0;
@@ -200,27 +196,31 @@ std::expected<Token, ParseError> Tokenizer::tokenize_number() {
     return std::unexpected(ParseError::invalid_number(std::move(shown)));
   }
 
-  if (!starts_unit_suffix(peek(length))) return Token{Token::Kind::Number, *value, {}};
+  Token& token = tokens.emplace_back(Token{Token::Kind::Number, *value, {}});
+  if (!starts_unit_suffix(peek(length))) return {};
   const std::size_t suffix_start = position_;
   position_ += length;
   for (char32_t c = peek(length); is_name_char(c) || is_currency_sign(c); c = peek(length)) position_ += length;
-  return Token{Token::Kind::NumberWithUnit, *value, text_.substr(suffix_start, position_ - suffix_start)};
+  token.kind = Token::Kind::NumberWithUnit;
+  token.text = text_.substr(suffix_start, position_ - suffix_start);
+  return {};
 }
 
-std::expected<Token, ParseError> Tokenizer::tokenize_currency(char32_t sign, std::size_t sign_length) {
+std::expected<void, ParseError> Tokenizer::tokenize_currency(char32_t sign, std::size_t sign_length,
+                                                             TokenList& tokens) {
   const std::string_view sign_text = text_.substr(position_, sign_length);
   position_ += sign_length;
   std::size_t length = 0;
   const char32_t next = peek(length);
   if (next != '.' && !is_digit(next)) return std::unexpected(ParseError::unexpected_character(sign));
-  std::expected<Token, ParseError> amount = tokenize_number();
-  if (!amount) return amount;
-  if (amount->kind == Token::Kind::NumberWithUnit) {
+  if (std::expected<void, ParseError> amount = tokenize_number(tokens); !amount) return amount;
+  Token& amount = tokens.back();
+  if (amount.kind == Token::Kind::NumberWithUnit) {
     return std::unexpected(ParseError::invalid_number(std::string(sign_text)));
   }
-  amount->kind = Token::Kind::NumberWithUnit;
-  amount->text = sign_text;
-  return amount;
+  amount.kind = Token::Kind::NumberWithUnit;
+  amount.text = sign_text;
+  return {};
 }
 
 std::expected<Statement, ParseError> ExpressionParser::parse(std::string_view text) {
@@ -233,7 +233,7 @@ std::expected<Statement, ParseError> ExpressionParser::parse(std::string_view te
 std::expected<void, ParseError> ExpressionParser::parse(std::string_view text, TokenList& tokens, Statement& statement) {
   if (Parsed read = Tokenizer(text).tokenize(tokens); !read) return read;
   statement.kind = Statement::Kind::Expression;
-  statement.name.clear();
+  statement.name = {};
   statement.expression.postfix.clear();
   statement.expression.postfix.reserve(tokens.size());  // never more nodes than tokens
   ExpressionParser parser(tokens, statement.expression);
@@ -364,12 +364,12 @@ ExpressionParser::Parsed ExpressionParser::enter_nesting() {
 void ExpressionParser::emit(NodeKind kind, std::string_view text, Decimal value) {
   const std::optional<types::Unit> unit =
       kind == NodeKind::Quantity ? types::Unit::parse_unit_str(text) : std::nullopt;
-  out_.postfix.push_back({kind, BinaryOp::Add, value, std::string(text), unit});
+  out_.postfix.push_back({kind, BinaryOp::Add, value, text, unit});
 }
 
 void ExpressionParser::emit_binary(BinaryOp op, std::string_view text) {
   const std::optional<types::Unit> unit = op == BinaryOp::Convert ? types::Unit::parse_unit_str(text) : std::nullopt;
-  out_.postfix.push_back({NodeKind::Binary, op, {}, std::string(text), unit});
+  out_.postfix.push_back({NodeKind::Binary, op, {}, text, unit});
 }
 
 }  // namespace notebook::parser

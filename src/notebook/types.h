@@ -153,8 +153,8 @@ struct ExpressionNode {
   NodeKind kind;
   BinaryOp op = BinaryOp::Add;  // Binary only
   Decimal value;                // Number and Quantity, exactly as read
-  std::string text;             // the unit text as typed (Quantity), the name (Variable, FunctionCall)
-                                // or the target word (Binary Convert)
+  std::string_view text;        // the unit text as typed (Quantity), the name (Variable, FunctionCall)
+                                // or the target word (Binary Convert), within the parsed line's text
   std::optional<Unit> unit;     // Quantity and Convert: the unit that `text` names, read once by the parser
 };
 
@@ -171,7 +171,7 @@ struct Expression {
 struct Statement {
   enum class Kind : std::uint8_t { Expression, Assignment };
   Kind kind = Kind::Expression;
-  std::string name;  // the assigned variable (Assignment only)
+  std::string_view name;  // the assigned variable (Assignment only), within the parsed line's text
   Expression expression;
 };
 
