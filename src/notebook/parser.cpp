@@ -16,6 +16,13 @@ bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_name_char(char32_t c) { return is_ascii_letter(c) || is_digit(c) || c == '_'; }
 
+// Names and digits are ASCII, and no byte of a multi-byte character is one
+// of them: their runs are read byte by byte, without decoding.
+std::size_t skip_bytes(std::string_view text, std::size_t position, bool (*accepts)(char32_t)) {
+  while (position < text.size() && accepts(static_cast<unsigned char>(text[position]))) ++position;
+  return position;
+}
+
 // The currency signs as characters, for a test per character of every line.
 constexpr std::array<char32_t, types::currency_signs.size()> currency_characters = [] {
   std::array<char32_t, types::currency_signs.size()> characters{};
@@ -145,7 +152,7 @@ std::expected<void, ParseError> Tokenizer::tokenize(TokenList& tokens) {
     // Cheapest tests first: most characters are letters, digits and signs.
     if (is_ascii_letter(c) || c == '_') {
       const std::size_t start = position_;
-      while (is_name_char(peek(length))) position_ += length;
+      position_ = skip_bytes(text_, position_, is_name_char);
       tokens.push_back({Token::Kind::Identifier, {}, text_.substr(start, position_ - start)});
     } else if (is_digit(c) || c == '.' || c == ',') {
       if (std::expected<void, ParseError> number = tokenize_number(tokens); !number) return number;
@@ -169,10 +176,9 @@ std::expected<void, ParseError> Tokenizer::tokenize_number(TokenList& tokens) {
   const std::size_t start = position_;
   std::size_t digits = 0;
   const auto take_digits = [&] {
-    while (is_digit(peek(length))) {
-      ++position_;
-      ++digits;
-    }
+    const std::size_t from = position_;
+    position_ = skip_bytes(text_, position_, is_digit);
+    digits += position_ - from;
   };
   take_digits();
   const std::size_t integer_end = position_;
