@@ -146,10 +146,12 @@ std::expected<void, ParseError> Tokenizer::tokenize(TokenList& tokens) {
   tokens.clear();
   tokens.reserve(text_.size() / 2 + 2);  // one allocation for typical lines
   for (;;) {
+    // Spaces between tokens are the commonest character of all.
+    while (position_ < text_.size() && text_[position_] == ' ') ++position_;
     std::size_t length = 0;
     const char32_t c = peek(length);
     if (c == unicode::end_of_text) break;
-    // Cheapest tests first: most characters are letters, digits and signs.
+    // Cheapest tests first: most other characters are letters, digits and signs.
     if (is_ascii_letter(c) || c == '_') {
       const std::size_t start = position_;
       position_ = skip_bytes(text_, position_, is_name_char);

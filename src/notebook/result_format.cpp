@@ -1,5 +1,6 @@
 #include "notebook/result_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -208,7 +209,18 @@ constexpr std::array<Field, 4> field_order = {Field::MaximumFractionDigits, Fiel
 
 }  // namespace
 
-std::string format_decimal(const Decimal& value, const NotebookResultFormat& format) {
+namespace {
+
+// What a value's unit or kind puts around its number.
+struct Affixes {
+  std::string_view prefix = {};
+  std::string_view suffix = {};
+  bool space_before_suffix = false;
+};
+
+// The formatted decimal within its affixes, written into one buffer and made
+// a string once.
+std::string decimal_text(const Decimal& value, const NotebookResultFormat& format, const Affixes& affixes = {}) {
   const Decimal rounded = value.round_to(format.maximum_fraction_digits, format.rounding_mode);
   const Decimal magnitude = rounded.abs().normalized();
   char digits[Decimal::max_digits];
@@ -218,43 +230,54 @@ std::string format_decimal(const Decimal& value, const NotebookResultFormat& for
   const std::string_view integer(begin, static_cast<std::size_t>(point - begin));
   const std::string_view fraction(point, static_cast<std::size_t>(end - point));
 
-  std::string text;
-  const std::size_t plain_size = integer.size() + fraction.size() + 1;
-  text.reserve(plain_size + plain_size / 3 + 2);
-  if (rounded.is_negative()) text.push_back('-');
+  // Sign, grouped digits, point and the longest unit text fit easily.
+  char buffer[2 * Decimal::max_digits + 32];
+  char* at = buffer;
+  const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+  put(affixes.prefix);
+  if (rounded.is_negative()) *at++ = '-';
   if (format.thousand_separator == types::NotebookThousandSeparator::None) {
-    text.append(integer);
+    put(integer);
   } else {
     const char separator = format.thousand_separator == types::NotebookThousandSeparator::Comma ? ',' : ' ';
     for (std::size_t i = 0; i < integer.size(); ++i) {
-      if (i > 0 && (integer.size() - i) % 3 == 0) text.push_back(separator);
-      text.push_back(integer[i]);
+      if (i > 0 && (integer.size() - i) % 3 == 0) *at++ = separator;
+      *at++ = integer[i];
     }
   }
   if (!fraction.empty()) {
-    text.push_back(format.decimal_separator == types::NotebookDecimalSeparator::Comma ? ',' : '.');
-    text.append(fraction);
+    *at++ = format.decimal_separator == types::NotebookDecimalSeparator::Comma ? ',' : '.';
+    put(fraction);
   }
-  return text;
+  if (affixes.space_before_suffix) *at++ = ' ';
+  put(affixes.suffix);
+  return std::string(buffer, at);
+}
+
+}  // namespace
+
+std::string format_decimal(const Decimal& value, const NotebookResultFormat& format) {
+  return decimal_text(value, format);
 }
 
 std::optional<std::string> format_value(const EvaluationValue& value, const NotebookResultFormat& format) {
   switch (value.kind()) {
     case ValueKind::Number:
-      return format_decimal(value.decimal(), format);
+      return decimal_text(value.decimal(), format);
     case ValueKind::Percentage: {
       const std::optional<Decimal> percent = Decimal::multiply(value.decimal(), hundred());
       if (!percent) return std::nullopt;
-      return format_decimal(*percent, format) + "%";
+      return decimal_text(*percent, format, {.suffix = "%"});
     }
     case ValueKind::Quantity:
       break;
   }
-  std::string text = format_decimal(value.decimal(), format);
   const std::string_view symbol = value.unit().symbol();
-  if (value.unit() == CurrencyUnit::Euro) return text.append(" ").append(symbol);
-  if (value.unit().is_currency()) return text.insert(0, symbol);
-  return text.append(symbol);
+  if (value.unit() == CurrencyUnit::Euro) {
+    return decimal_text(value.decimal(), format, {.suffix = symbol, .space_before_suffix = true});
+  }
+  if (value.unit().is_currency()) return decimal_text(value.decimal(), format, {.prefix = symbol});
+  return decimal_text(value.decimal(), format, {.suffix = symbol});
 }
 
 std::expected<NotebookResultFormat, std::string> result_format_from_json(const json::Value& value) {
