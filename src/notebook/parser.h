@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "notebook/decimal.h"
-#include "notebook/types.h"
+#include "notebook/types/errors.h"
+#include "notebook/types/syntax.h"
 
 namespace notebook::parser {
 

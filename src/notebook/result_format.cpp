@@ -11,6 +11,7 @@ namespace notebook::result_format {
 namespace {
 
 using types::CurrencyUnit;
+using types::hundred;
 using types::NotebookDecimalSeparator;
 using types::NotebookRoundingMode;
 using types::NotebookThousandSeparator;
@@ -39,11 +40,6 @@ constexpr NameTable<NotebookDecimalSeparator, 2> decimal_separator_names{{
     {"period", NotebookDecimalSeparator::Period},
     {"comma", NotebookDecimalSeparator::Comma},
 }};
-
-const Decimal& hundred() {
-  static const Decimal value = Decimal::from_integer(100);
-  return value;
-}
 
 std::string invalid_type(const json::Value& value, std::string_view expected) {
   return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);

@@ -10,7 +10,8 @@
 
 #include "notebook/decimal.h"
 #include "notebook/json_reader.h"
-#include "notebook/types.h"
+#include "notebook/types/result_format.h"
+#include "notebook/types/value.h"
 
 namespace notebook::result_format {
 

@@ -9,7 +9,8 @@
 
 #include "notebook/decimal.h"
 #include "notebook/parser.h"
-#include "notebook/types.h"
+#include "notebook/types/errors.h"
+#include "notebook/types/syntax.h"
 #include "decimal_literals.h"
 
 namespace notebook {

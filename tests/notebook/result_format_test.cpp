@@ -12,7 +12,9 @@
 #include "decimal_literals.h"
 #include "notebook/decimal.h"
 #include "notebook/json_reader.h"
-#include "notebook/types.h"
+#include "notebook/types/result_format.h"
+#include "notebook/types/unit.h"
+#include "notebook/types/value.h"
 
 namespace notebook {
 namespace {
