@@ -6,6 +6,7 @@
 #include "notebook/dto.h"
 #include "notebook/json_reader.h"
 #include "notebook/result_format.h"
+#include "notebook/typed_json.h"
 #include "shell/rejection.h"
 
 namespace quorvell {
@@ -13,7 +14,6 @@ namespace quorvell {
 namespace {
 
 using notebook::json::Value;
-using notebook::result_format::describe_json_value;
 
 std::string rejection(std::string_view key, std::string_view reason) {
   return shell::invalid_args(key, evaluate_notebook_command_name, reason);
@@ -35,12 +35,12 @@ std::expected<Arguments, std::string> read_arguments(const Value& arguments) {
   const std::optional<Value> document = argument(arguments, "document");
   if (!document) return std::unexpected(rejection("document", "command evaluate_notebook missing required key document"));
   if (document->kind() != notebook::json::Kind::String) {
-    return std::unexpected(rejection("document", "invalid type: " + describe_json_value(*document) + ", expected a string"));
+    return std::unexpected(rejection("document", notebook::typed_json::invalid_type(*document, "a string")));
   }
 
   std::optional<std::uint64_t> active_line_index;
   if (const std::optional<Value> index = argument(arguments, "activeLineIndex"); index && !index->is_null()) {
-    const std::expected<std::uint32_t, std::string> value = notebook::result_format::u32_from_json(*index);
+    const std::expected<std::uint32_t, std::string> value = notebook::typed_json::u32_from_json(*index);
     if (!value) return std::unexpected(rejection("activeLineIndex", value.error()));
     active_line_index = *value;
   }

@@ -8,12 +8,8 @@ namespace notebook::builtins {
 namespace {
 
 using types::EvaluationError;
+using types::hundred;
 using types::ValueKind;
-
-const Decimal& hundred() {
-  static const Decimal value = Decimal::from_integer(100);
-  return value;
-}
 
 // An integer rounding; a percentage is rounded as a whole percent.
 EvaluationResult to_integer(const EvaluationValue& argument, RoundingMode mode) {
@@ -27,7 +23,7 @@ EvaluationResult to_integer(const EvaluationValue& argument, RoundingMode mode) 
 
 EvaluationResult round(const EvaluationValue& argument) { return to_integer(argument, RoundingMode::HalfUp); }
 EvaluationResult floor(const EvaluationValue& argument) { return to_integer(argument, RoundingMode::Floor); }
-// The floor, plus one where the floor lies below the value: the ceiling.
+// Toward positive infinity.
 EvaluationResult ceil(const EvaluationValue& argument) { return to_integer(argument, RoundingMode::Ceiling); }
 
 EvaluationResult abs(const EvaluationValue& argument) {

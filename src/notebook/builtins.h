@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "notebook/decimal.h"
-#include "notebook/types.h"
+#include "notebook/types/value.h"
 
 namespace notebook::builtins {
 

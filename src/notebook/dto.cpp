@@ -87,13 +87,13 @@ class Cursor {
   }
 
   // {"type":"assignment","name":"x"}, or a one-key object for the other kinds.
-  void kind(const LineKindDto& kind) {
+  void kind(LineKind type, std::string_view name) {
     literal("{\"type\":\"");
-    literal(kind_names[static_cast<std::size_t>(kind.type)]);
+    literal(kind_names[static_cast<std::size_t>(type)]);
     byte('"');
-    if (kind.type == LineKind::Assignment) {
+    if (type == LineKind::Assignment) {
       literal(",\"name\":");
-      string(kind.name);
+      string(name);
     }
     byte('}');
   }
@@ -123,15 +123,34 @@ std::size_t max_optional_string_bytes(const std::optional<std::string>& text) {
   return text ? max_string_bytes(text->size()) : 4;
 }
 
+// What a line object shows, seen in a kept line or in one being written while
+// the engine evaluates, so that neither is copied to be written.
+struct LineFields {
+  std::uint64_t id;
+  std::uint64_t line_number;
+  std::string_view source;
+  LineKind kind;
+  std::string_view name;
+  const std::optional<std::string>& result_text;
+  const std::optional<std::string>& message;
+
+  static LineFields of(const EvaluatedLineDto& line) {
+    return {line.id, line.line_number, line.source, line.kind.type, line.kind.name, line.result_text, line.message};
+  }
+  static LineFields of(const engine::EvaluatedLine& line) {
+    return {line.id, line.line_number, line.source, line.kind, line.assigned_name, line.result_text, line.message};
+  }
+};
+
 // One line object, after a comma unless it is the first: its fields, then
 // `variables` (its "availableVariables" member; none in the transport form).
 // The one way a line is written, in the reply and in its transport form.
-void write_line(const EvaluatedLineDto& line, bool first, std::string_view variables, std::string& out) {
+void write_line(const LineFields& line, bool first, std::string_view variables, std::string& out) {
   // The keys, the two numbers and the longest kind without its name.
   constexpr std::size_t fixed_bytes = 160;
-  const std::size_t bound = fixed_bytes + max_string_bytes(line.source.size()) +
-                            max_string_bytes(line.kind.name.size()) + max_optional_string_bytes(line.result_text) +
-                            max_optional_string_bytes(line.message) + variables.size();
+  const std::size_t bound = fixed_bytes + max_string_bytes(line.source.size()) + max_string_bytes(line.name.size()) +
+                            max_optional_string_bytes(line.result_text) + max_optional_string_bytes(line.message) +
+                            variables.size();
   append_bounded(out, bound, [&](Cursor& cursor) {
     cursor.literal(first ? "{\"id\":" : ",{\"id\":");
     cursor.integer(line.id);
@@ -140,7 +159,7 @@ void write_line(const EvaluatedLineDto& line, bool first, std::string_view varia
     cursor.literal(",\"source\":");
     cursor.string(line.source);
     cursor.literal(",\"kind\":");
-    cursor.kind(line.kind);
+    cursor.kind(line.kind, line.name);
     cursor.literal(",\"resultText\":");
     cursor.optional_string(line.result_text);
     cursor.literal(",\"message\":");
@@ -222,14 +241,13 @@ class ReplyWriter final : public engine::LineSink {
   }
 
   void take(engine::EvaluatedLine&& line, bool new_name) override {
-    const EvaluatedLineDto written = EvaluatedLineDto::from(std::move(line));
-    write_line(written, written.id == 0, names_json_, out_);
+    write_line(LineFields::of(line), line.id == 0, names_json_, out_);
     if (new_name) {
-      const std::string& name = written.kind.name;
-      names_.insert(std::lower_bound(names_.begin(), names_.end(), name), name);
+      std::string& name = line.assigned_name;
+      names_.insert(std::lower_bound(names_.begin(), names_.end(), name), std::move(name));
       names_json_.clear();
       write_names(names_, names_json_);
-      make_room(line_count_ - written.id - 1);
+      make_room(line_count_ - line.id - 1);
     }
   }
 
@@ -265,9 +283,8 @@ class TransportWriter final : public engine::LineSink {
 
   void take(engine::EvaluatedLine&& line, bool new_name) override {
     // A name assigned on the last line is listed by no line.
-    if (new_name && line.id + 1 < line_count_) variables_.push_back({line.assigned_name, line.id + 1});
-    const EvaluatedLineDto written = EvaluatedLineDto::from(std::move(line));
-    write_line(written, written.id == 0, {}, out_);
+    write_line(LineFields::of(line), line.id == 0, {}, out_);
+    if (new_name && line.id + 1 < line_count_) variables_.push_back({std::move(line.assigned_name), line.id + 1});
   }
 
   void finish() {
@@ -324,7 +341,8 @@ std::string written_while_evaluating(DocumentView document, std::optional<std::u
 
 void LineKindDto::serialize(const LineKindDto& kind, std::string& out) {
   constexpr std::size_t fixed_bytes = 32;
-  append_bounded(out, fixed_bytes + max_string_bytes(kind.name.size()), [&](Cursor& cursor) { cursor.kind(kind); });
+  append_bounded(out, fixed_bytes + max_string_bytes(kind.name.size()),
+                 [&](Cursor& cursor) { cursor.kind(kind.type, kind.name); });
 }
 
 EvaluatedLineDto EvaluatedLineDto::from(engine::EvaluatedLine&& line) {
@@ -339,7 +357,7 @@ EvaluatedLineDto EvaluatedLineDto::from(engine::EvaluatedLine&& line) {
 
 void EvaluatedLineDto::serialize(const EvaluatedLineDto& line, std::string& out) {
   VariablesCache variables;
-  write_line(line, true, variables.json(line.available_variables), out);
+  write_line(LineFields::of(line), true, variables.json(line.available_variables), out);
 }
 
 void write_available_variables(const VariableNames& names, std::string& out) {
@@ -362,7 +380,7 @@ std::string evaluation_reply_body(const NotebookEvaluationDto& reply) {
   body.append("{\"lines\":[");
   VariablesCache variables;
   for (std::size_t i = 0; i < reply.lines.size(); ++i) {
-    write_line(reply.lines[i], i == 0, variables.json(reply.lines[i].available_variables), body);
+    write_line(LineFields::of(reply.lines[i]), i == 0, variables.json(reply.lines[i].available_variables), body);
   }
   body.append("]}");
   return body;

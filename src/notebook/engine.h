@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "notebook/decimal.h"
-#include "notebook/types.h"
+#include "notebook/types/result_format.h"
+#include "notebook/types/value.h"
 
 namespace notebook::engine {
 

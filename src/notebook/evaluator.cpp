@@ -210,7 +210,7 @@ std::size_t operand_count(const ExpressionNode& node) {
 // quotient is positive.
 Checked hundredth(const Decimal& d) {
   if (d.scale() + 2 <= Decimal::max_scale) return *Decimal::from_parts(d.is_negative() && !d.is_zero(), d.coefficient(), d.scale() + 2);
-  return checked(Decimal::divide(d, Decimal::from_integer(100)));
+  return checked(Decimal::divide(d, types::hundred()));
 }
 
 // A function call, a negation, a percentage or a conversion of `operand`.

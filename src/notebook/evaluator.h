@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "notebook/types.h"
+#include "notebook/types/syntax.h"
+#include "notebook/types/value.h"
 #include "notebook/variable_map.h"
 
 namespace notebook::evaluator {

@@ -16,6 +16,13 @@ bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_name_char(char32_t c) { return is_ascii_letter(c) || is_digit(c) || c == '_'; }
 
+// Names and digits are ASCII, and no byte of a multi-byte character is one
+// of them: their runs are read byte by byte, without decoding.
+std::size_t skip_bytes(std::string_view text, std::size_t position, bool (*accepts)(char32_t)) {
+  while (position < text.size() && accepts(static_cast<unsigned char>(text[position]))) ++position;
+  return position;
+}
+
 // The currency signs as characters, for a test per character of every line.
 constexpr std::array<char32_t, types::currency_signs.size()> currency_characters = [] {
   std::array<char32_t, types::currency_signs.size()> characters{};
@@ -139,27 +146,25 @@ std::expected<void, ParseError> Tokenizer::tokenize(TokenList& tokens) {
   tokens.clear();
   tokens.reserve(text_.size() / 2 + 2);  // one allocation for typical lines
   for (;;) {
+    // Spaces between tokens are the commonest character of all.
+    while (position_ < text_.size() && text_[position_] == ' ') ++position_;
     std::size_t length = 0;
     const char32_t c = peek(length);
     if (c == unicode::end_of_text) break;
-    // Cheapest tests first: most characters are letters, digits and signs.
+    // Cheapest tests first: most other characters are letters, digits and signs.
     if (is_ascii_letter(c) || c == '_') {
       const std::size_t start = position_;
-      while (is_name_char(peek(length))) position_ += length;
+      position_ = skip_bytes(text_, position_, is_name_char);
       tokens.push_back({Token::Kind::Identifier, {}, text_.substr(start, position_ - start)});
     } else if (is_digit(c) || c == '.' || c == ',') {
-      std::expected<Token, ParseError> number = tokenize_number();
-      if (!number) return std::unexpected(std::move(number.error()));
-      tokens.push_back(*number);
+      if (std::expected<void, ParseError> number = tokenize_number(tokens); !number) return number;
     } else if (const std::optional<Token::Kind> kind = sign_token(c)) {
       tokens.push_back({*kind, {}, {}});
       position_ += length;
     } else if (unicode::is_white_space(c)) {
       position_ += length;
     } else if (is_currency_sign(c)) {
-      std::expected<Token, ParseError> amount = tokenize_currency(c, length);
-      if (!amount) return std::unexpected(std::move(amount.error()));
-      tokens.push_back(*amount);
+      if (std::expected<void, ParseError> amount = tokenize_currency(c, length, tokens); !amount) return amount;
     } else {
       return std::unexpected(ParseError::unexpected_character(c));
     }
@@ -168,15 +173,14 @@ std::expected<void, ParseError> Tokenizer::tokenize(TokenList& tokens) {
   return {};
 }
 
-std::expected<Token, ParseError> Tokenizer::tokenize_number() {
+std::expected<void, ParseError> Tokenizer::tokenize_number(TokenList& tokens) {
   std::size_t length = 0;
   const std::size_t start = position_;
   std::size_t digits = 0;
   const auto take_digits = [&] {
-    while (is_digit(peek(length))) {
-      ++position_;
-      ++digits;
-    }
+    const std::size_t from = position_;
+    position_ = skip_bytes(text_, position_, is_digit);
+    digits += position_ - from;
   };
   take_digits();
   const std::size_t integer_end = position_;
@@ -200,27 +204,31 @@ std::expected<Token, ParseError> Tokenizer::tokenize_number() {
     return std::unexpected(ParseError::invalid_number(std::move(shown)));
   }
 
-  if (!starts_unit_suffix(peek(length))) return Token{Token::Kind::Number, *value, {}};
+  Token& token = tokens.emplace_back(Token{Token::Kind::Number, *value, {}});
+  if (!starts_unit_suffix(peek(length))) return {};
   const std::size_t suffix_start = position_;
   position_ += length;
   for (char32_t c = peek(length); is_name_char(c) || is_currency_sign(c); c = peek(length)) position_ += length;
-  return Token{Token::Kind::NumberWithUnit, *value, text_.substr(suffix_start, position_ - suffix_start)};
+  token.kind = Token::Kind::NumberWithUnit;
+  token.text = text_.substr(suffix_start, position_ - suffix_start);
+  return {};
 }
 
-std::expected<Token, ParseError> Tokenizer::tokenize_currency(char32_t sign, std::size_t sign_length) {
+std::expected<void, ParseError> Tokenizer::tokenize_currency(char32_t sign, std::size_t sign_length,
+                                                             TokenList& tokens) {
   const std::string_view sign_text = text_.substr(position_, sign_length);
   position_ += sign_length;
   std::size_t length = 0;
   const char32_t next = peek(length);
   if (next != '.' && !is_digit(next)) return std::unexpected(ParseError::unexpected_character(sign));
-  std::expected<Token, ParseError> amount = tokenize_number();
-  if (!amount) return amount;
-  if (amount->kind == Token::Kind::NumberWithUnit) {
+  if (std::expected<void, ParseError> amount = tokenize_number(tokens); !amount) return amount;
+  Token& amount = tokens.back();
+  if (amount.kind == Token::Kind::NumberWithUnit) {
     return std::unexpected(ParseError::invalid_number(std::string(sign_text)));
   }
-  amount->kind = Token::Kind::NumberWithUnit;
-  amount->text = sign_text;
-  return amount;
+  amount.kind = Token::Kind::NumberWithUnit;
+  amount.text = sign_text;
+  return {};
 }
 
 std::expected<Statement, ParseError> ExpressionParser::parse(std::string_view text) {
@@ -233,7 +241,7 @@ std::expected<Statement, ParseError> ExpressionParser::parse(std::string_view te
 std::expected<void, ParseError> ExpressionParser::parse(std::string_view text, TokenList& tokens, Statement& statement) {
   if (Parsed read = Tokenizer(text).tokenize(tokens); !read) return read;
   statement.kind = Statement::Kind::Expression;
-  statement.name.clear();
+  statement.name = {};
   statement.expression.postfix.clear();
   statement.expression.postfix.reserve(tokens.size());  // never more nodes than tokens
   ExpressionParser parser(tokens, statement.expression);
@@ -364,12 +372,12 @@ ExpressionParser::Parsed ExpressionParser::enter_nesting() {
 void ExpressionParser::emit(NodeKind kind, std::string_view text, Decimal value) {
   const std::optional<types::Unit> unit =
       kind == NodeKind::Quantity ? types::Unit::parse_unit_str(text) : std::nullopt;
-  out_.postfix.push_back({kind, BinaryOp::Add, value, std::string(text), unit});
+  out_.postfix.push_back({kind, BinaryOp::Add, value, text, unit});
 }
 
 void ExpressionParser::emit_binary(BinaryOp op, std::string_view text) {
   const std::optional<types::Unit> unit = op == BinaryOp::Convert ? types::Unit::parse_unit_str(text) : std::nullopt;
-  out_.postfix.push_back({NodeKind::Binary, op, {}, std::string(text), unit});
+  out_.postfix.push_back({NodeKind::Binary, op, {}, text, unit});
 }
 
 }  // namespace notebook::parser

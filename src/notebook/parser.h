@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "notebook/decimal.h"
-#include "notebook/types.h"
+#include "notebook/types/errors.h"
+#include "notebook/types/syntax.h"
 
 namespace notebook::parser {
 
@@ -60,9 +61,11 @@ class Tokenizer {
   std::expected<void, ParseError> tokenize(TokenList& tokens);
 
  private:
-  // A number at the pending character, with its optional unit suffix.
-  std::expected<Token, ParseError> tokenize_number();
-  std::expected<Token, ParseError> tokenize_currency(char32_t sign, std::size_t sign_length);
+  // A number at the pending character, with its optional unit suffix,
+  // appended to `tokens` where it is built: a token returned by value and
+  // copied in stalls on its freshly written fields.
+  std::expected<void, ParseError> tokenize_number(TokenList& tokens);
+  std::expected<void, ParseError> tokenize_currency(char32_t sign, std::size_t sign_length, TokenList& tokens);
 
   // The pending character and its length in bytes.
   char32_t peek(std::size_t& length) const;
@@ -73,7 +76,8 @@ class Tokenizer {
 
 class ExpressionParser {
  public:
-  // The statement of one line's code, or the first error met.
+  // The statement of one line's code, or the first error met. Its names and
+  // unit texts are views into `text`, which must outlive it.
   static std::expected<Statement, ParseError> parse(std::string_view text);
   // The same into `statement`, with `tokens` for the tokens: both keep their
   // memory from line to line, so that a pass over many lines allocates for

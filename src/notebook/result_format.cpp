@@ -1,22 +1,26 @@
 #include "notebook/result_format.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <utility>
 #include <vector>
+
+#include "notebook/typed_json.h"
 
 namespace notebook::result_format {
 
 namespace {
 
+using typed_json::enumeration_from_json;
+using typed_json::invalid_type;
+using typed_json::NameTable;
+using typed_json::u32_from_json;
 using types::CurrencyUnit;
+using types::hundred;
 using types::NotebookDecimalSeparator;
 using types::NotebookRoundingMode;
 using types::NotebookThousandSeparator;
 using types::ValueKind;
-
-template <typename Enum, std::size_t Count>
-using NameTable = std::array<std::pair<std::string_view, Enum>, Count>;
 
 constexpr NameTable<NotebookRoundingMode, 7> rounding_mode_names{{
     {"halfEven", NotebookRoundingMode::HalfEven},
@@ -38,132 +42,6 @@ constexpr NameTable<NotebookDecimalSeparator, 2> decimal_separator_names{{
     {"period", NotebookDecimalSeparator::Period},
     {"comma", NotebookDecimalSeparator::Comma},
 }};
-
-const Decimal& hundred() {
-  static const Decimal value = Decimal::from_integer(100);
-  return value;
-}
-
-std::string invalid_type(const json::Value& value, std::string_view expected) {
-  return "invalid type: " + describe_json_value(value) + ", expected " + std::string(expected);
-}
-
-// The shortest digits that read back as the same double, in plain notation,
-// with ".0" after an integral value.
-std::string describe_float(double value) {
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  const std::string_view scientific(buffer, static_cast<std::size_t>(end - buffer));
-  const std::size_t e = scientific.find('e');
-  std::string_view mantissa = scientific.substr(0, e);
-  int exponent = 0;
-  std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+'), scientific.data() + scientific.size(),
-                  exponent);
-
-  std::string text;
-  if (mantissa.front() == '-') {
-    text.push_back('-');
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits.push_back(c);
-  }
-  if (exponent < 0) {
-    text += "0.";
-    text.append(static_cast<std::size_t>(-exponent - 1), '0');
-    text += digits;
-  } else if (digits.size() <= static_cast<std::size_t>(exponent) + 1) {
-    text += digits;
-    text.append(static_cast<std::size_t>(exponent) + 1 - digits.size(), '0');
-    text += ".0";
-  } else {
-    text.append(digits, 0, static_cast<std::size_t>(exponent) + 1);
-    text += '.';
-    text.append(digits, static_cast<std::size_t>(exponent) + 1);
-  }
-  return text;
-}
-
-std::string describe_string(std::string_view value) {
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text = "string \"";
-  for (const char ch : value) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"':
-        text += "\\\"";
-        break;
-      case '\\':
-        text += "\\\\";
-        break;
-      case '\n':
-        text += "\\n";
-        break;
-      case '\r':
-        text += "\\r";
-        break;
-      case '\t':
-        text += "\\t";
-        break;
-      case '\0':
-        text += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          text += "\\u{";
-          if (c >= 0x10) text += hex[c >> 4];
-          text += hex[c & 0xF];
-          text += '}';
-        } else {
-          text += ch;
-        }
-    }
-  }
-  text += '"';
-  return text;
-}
-
-template <typename Enum, std::size_t Count>
-std::string unknown_variant(std::string_view name, const NameTable<Enum, Count>& names) {
-  std::string text = "unknown variant `";
-  text.append(name).append("`, expected ");
-  const auto quoted = [&text](std::string_view word) { text.append("`").append(word).append("`"); };
-  if (Count == 2) {
-    quoted(names[0].first);
-    text.append(" or ");
-    quoted(names[1].first);
-    return text;
-  }
-  text.append("one of ");
-  for (std::size_t i = 0; i < Count; ++i) {
-    if (i > 0) text.append(", ");
-    quoted(names[i].first);
-  }
-  return text;
-}
-
-template <typename Enum, std::size_t Count>
-std::expected<Enum, std::string> from_name(std::string_view name, const NameTable<Enum, Count>& names) {
-  for (const auto& [text, member] : names) {
-    if (text == name) return member;
-  }
-  return std::unexpected(unknown_variant(name, names));
-}
-
-// A name as a string, or as the one key of an object whose value is null.
-template <typename Enum, std::size_t Count>
-std::expected<Enum, std::string> enumeration_from_json(const json::Value& value, const NameTable<Enum, Count>& names) {
-  if (value.kind() == json::Kind::String) return from_name(value.text(), names);
-  if (value.kind() != json::Kind::Object) return std::unexpected(invalid_type(value, "string or map"));
-  const std::vector<json::Member> entries = value.members();
-  if (entries.size() != 1) return std::unexpected(std::string("invalid value: map, expected map with a single key"));
-  const json::Member& entry = entries.front();
-  const std::expected<Enum, std::string> member = from_name(entry.key, names);
-  if (!member) return member;
-  if (!entry.value.is_null()) return std::unexpected(invalid_type(entry.value, "unit"));
-  return member;
-}
 
 enum class Field { MaximumFractionDigits, RoundingMode, ThousandSeparator, DecimalSeparator };
 
@@ -208,7 +86,18 @@ constexpr std::array<Field, 4> field_order = {Field::MaximumFractionDigits, Fiel
 
 }  // namespace
 
-std::string format_decimal(const Decimal& value, const NotebookResultFormat& format) {
+namespace {
+
+// What a value's unit or kind puts around its number.
+struct Affixes {
+  std::string_view prefix = {};
+  std::string_view suffix = {};
+  bool space_before_suffix = false;
+};
+
+// The formatted decimal within its affixes, written into one buffer and made
+// a string once.
+std::string decimal_text(const Decimal& value, const NotebookResultFormat& format, const Affixes& affixes = {}) {
   const Decimal rounded = value.round_to(format.maximum_fraction_digits, format.rounding_mode);
   const Decimal magnitude = rounded.abs().normalized();
   char digits[Decimal::max_digits];
@@ -218,43 +107,54 @@ std::string format_decimal(const Decimal& value, const NotebookResultFormat& for
   const std::string_view integer(begin, static_cast<std::size_t>(point - begin));
   const std::string_view fraction(point, static_cast<std::size_t>(end - point));
 
-  std::string text;
-  const std::size_t plain_size = integer.size() + fraction.size() + 1;
-  text.reserve(plain_size + plain_size / 3 + 2);
-  if (rounded.is_negative()) text.push_back('-');
+  // Sign, grouped digits, point and the longest unit text fit easily.
+  char buffer[2 * Decimal::max_digits + 32];
+  char* at = buffer;
+  const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+  put(affixes.prefix);
+  if (rounded.is_negative()) *at++ = '-';
   if (format.thousand_separator == types::NotebookThousandSeparator::None) {
-    text.append(integer);
+    put(integer);
   } else {
     const char separator = format.thousand_separator == types::NotebookThousandSeparator::Comma ? ',' : ' ';
     for (std::size_t i = 0; i < integer.size(); ++i) {
-      if (i > 0 && (integer.size() - i) % 3 == 0) text.push_back(separator);
-      text.push_back(integer[i]);
+      if (i > 0 && (integer.size() - i) % 3 == 0) *at++ = separator;
+      *at++ = integer[i];
     }
   }
   if (!fraction.empty()) {
-    text.push_back(format.decimal_separator == types::NotebookDecimalSeparator::Comma ? ',' : '.');
-    text.append(fraction);
+    *at++ = format.decimal_separator == types::NotebookDecimalSeparator::Comma ? ',' : '.';
+    put(fraction);
   }
-  return text;
+  if (affixes.space_before_suffix) *at++ = ' ';
+  put(affixes.suffix);
+  return std::string(buffer, at);
+}
+
+}  // namespace
+
+std::string format_decimal(const Decimal& value, const NotebookResultFormat& format) {
+  return decimal_text(value, format);
 }
 
 std::optional<std::string> format_value(const EvaluationValue& value, const NotebookResultFormat& format) {
   switch (value.kind()) {
     case ValueKind::Number:
-      return format_decimal(value.decimal(), format);
+      return decimal_text(value.decimal(), format);
     case ValueKind::Percentage: {
       const std::optional<Decimal> percent = Decimal::multiply(value.decimal(), hundred());
       if (!percent) return std::nullopt;
-      return format_decimal(*percent, format) + "%";
+      return decimal_text(*percent, format, {.suffix = "%"});
     }
     case ValueKind::Quantity:
       break;
   }
-  std::string text = format_decimal(value.decimal(), format);
   const std::string_view symbol = value.unit().symbol();
-  if (value.unit() == CurrencyUnit::Euro) return text.append(" ").append(symbol);
-  if (value.unit().is_currency()) return text.insert(0, symbol);
-  return text.append(symbol);
+  if (value.unit() == CurrencyUnit::Euro) {
+    return decimal_text(value.decimal(), format, {.suffix = symbol, .space_before_suffix = true});
+  }
+  if (value.unit().is_currency()) return decimal_text(value.decimal(), format, {.prefix = symbol});
+  return decimal_text(value.decimal(), format, {.suffix = symbol});
 }
 
 std::expected<NotebookResultFormat, std::string> result_format_from_json(const json::Value& value) {
@@ -297,40 +197,6 @@ std::expected<std::optional<NotebookResultFormat>, std::string> optional_result_
   const std::expected<NotebookResultFormat, std::string> format = result_format_from_json(*entry);
   if (!format) return std::unexpected(format.error());
   return *format;
-}
-
-std::expected<std::uint32_t, std::string> u32_from_json(const json::Value& value) {
-  if (value.kind() != json::Kind::Integer) return std::unexpected(invalid_type(value, "u32"));
-  const std::string_view digits = value.text();
-  // "-0" is the integer zero written with a sign.
-  if (digits == "-0") return 0u;
-  std::uint32_t number = 0;
-  // A sign or too many digits for 32 bits leave the range.
-  if (std::from_chars(digits.data(), digits.data() + digits.size(), number).ec != std::errc{}) {
-    return std::unexpected("invalid value: " + describe_json_value(value) + ", expected u32");
-  }
-  return number;
-}
-
-std::string describe_json_value(const json::Value& value) {
-  switch (value.kind()) {
-    case json::Kind::Null:
-      return "null";
-    case json::Kind::Boolean:
-      return "boolean `" + std::string(value.text()) + "`";
-    case json::Kind::Integer:
-      // Digits as written, but for the sign of "-0", which is the integer zero.
-      return "integer `" + std::string(value.text() == "-0" ? "0" : value.text()) + "`";
-    case json::Kind::Float:
-      return "floating point `" + describe_float(value.float_value()) + "`";
-    case json::Kind::String:
-      return describe_string(value.text());
-    case json::Kind::Array:
-      return "sequence";
-    case json::Kind::Object:
-      break;
-  }
-  return "map";
 }
 
 }  // namespace notebook::result_format

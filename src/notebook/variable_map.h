@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "notebook/types.h"
+#include "notebook/types/value.h"
 
 namespace notebook::evaluator {
 

@@ -6,7 +6,9 @@
 
 #include "notebook/decimal.h"
 #include "notebook/evaluator.h"
-#include "notebook/types.h"
+#include "notebook/types/errors.h"
+#include "notebook/types/unit.h"
+#include "notebook/types/value.h"
 #include "decimal_literals.h"
 
 namespace notebook {

@@ -13,7 +13,10 @@
 #include "notebook/comment.h"
 #include "notebook/decimal.h"
 #include "notebook/engine.h"
-#include "notebook/types.h"
+#include "notebook/types/errors.h"
+#include "notebook/types/result_format.h"
+#include "notebook/types/unit.h"
+#include "notebook/types/value.h"
 #include "decimal_literals.h"
 
 namespace notebook {

@@ -9,7 +9,8 @@
 
 #include "notebook/decimal.h"
 #include "notebook/parser.h"
-#include "notebook/types.h"
+#include "notebook/types/errors.h"
+#include "notebook/types/syntax.h"
 #include "decimal_literals.h"
 
 namespace notebook {
@@ -137,11 +138,11 @@ std::string print_expression(const types::Expression& expression) {
     std::string operand;
     switch (node.kind) {
       case NodeKind::Number: stack.push_back(node.value.to_string()); break;
-      case NodeKind::Quantity: stack.push_back(node.value.to_string() + "[" + node.text + "]"); break;
-      case NodeKind::Variable: stack.push_back(node.text); break;
+      case NodeKind::Quantity: stack.push_back(node.value.to_string() + "[" + std::string(node.text) + "]"); break;
+      case NodeKind::Variable: stack.push_back(std::string(node.text)); break;
       case NodeKind::FunctionCall:
         if (!pop(operand)) return "malformed";
-        stack.push_back("(call " + node.text + " " + operand + ")");
+        stack.push_back("(call " + std::string(node.text) + " " + operand + ")");
         break;
       case NodeKind::Negate:
         if (!pop(operand)) return "malformed";
@@ -154,7 +155,7 @@ std::string print_expression(const types::Expression& expression) {
       case NodeKind::Binary: {
         if (!pop(operand)) return "malformed";
         if (node.op == BinaryOp::Convert) {
-          stack.push_back("(in " + operand + " " + node.text + ")");
+          stack.push_back("(in " + operand + " " + std::string(node.text) + ")");
           break;
         }
         std::string left;
@@ -169,7 +170,7 @@ std::string print_expression(const types::Expression& expression) {
 
 std::string print_statement(const Statement& statement) {
   const std::string tree = print_expression(statement.expression);
-  return statement.kind == Statement::Kind::Assignment ? statement.name + " = " + tree : tree;
+  return statement.kind == Statement::Kind::Assignment ? std::string(statement.name) + " = " + tree : tree;
 }
 
 std::string parse_text(std::string_view text) {
@@ -720,7 +721,8 @@ TEST(ParserNesting, EveryKindOfNestingCountsTowardTheSameLimit) {
 TEST(ParserNesting, DepthIsCurrentNotCumulative) {
   // A thousand shallow groups side by side, then the deepest allowed nest.
   const std::string siblings = repeat("(1) + -1 + f(1) + ", 1000);
-  const std::expected<Statement, ParseError> ok = ExpressionParser::parse(siblings + nested(256, {"(", "-", "f("}).text);
+  const std::string deepest = siblings + nested(256, {"(", "-", "f("}).text;
+  const std::expected<Statement, ParseError> ok = ExpressionParser::parse(deepest);
   EXPECT_TRUE(ok.has_value()) << error_text(ok.error());
   EXPECT_EQ(parse_text(siblings + nested(257, {"(", "-", "f("}).text), "error TooDeeplyNested: Too deeply nested");
 }
@@ -776,7 +778,8 @@ TEST(ParserLongLines, FlatChainsHaveNoDepthLimit) {
   }
 
   // 5%%%...%: one Percent node per sign.
-  const std::expected<Statement, ParseError> percents = ExpressionParser::parse("5" + std::string(n, '%'));
+  const std::string percent_signs = "5" + std::string(n, '%');
+  const std::expected<Statement, ParseError> percents = ExpressionParser::parse(percent_signs);
   ASSERT_TRUE(percents.has_value()) << error_text(percents.error());
   ASSERT_EQ(percents->expression.postfix.size(), n + 1);
   EXPECT_EQ(percents->expression.postfix[0].kind, NodeKind::Number);
@@ -785,7 +788,8 @@ TEST(ParserLongLines, FlatChainsHaveNoDepthLimit) {
   EXPECT_EQ(percent_nodes, n);
 
   // 5kg in g in g ...: conversions chain at the term level.
-  const std::expected<Statement, ParseError> conversions = ExpressionParser::parse("5kg" + repeat(" in g", n));
+  const std::string conversion_chain = "5kg" + repeat(" in g", n);
+  const std::expected<Statement, ParseError> conversions = ExpressionParser::parse(conversion_chain);
   ASSERT_TRUE(conversions.has_value()) << error_text(conversions.error());
   ASSERT_EQ(conversions->expression.postfix.size(), n + 1);
   EXPECT_EQ(conversions->expression.postfix.back().op, BinaryOp::Convert);

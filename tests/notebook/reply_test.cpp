@@ -10,7 +10,7 @@
 
 #include "notebook/dto.h"
 #include "notebook/engine.h"
-#include "notebook/types.h"
+#include "notebook/types/result_format.h"
 
 namespace notebook {
 namespace {

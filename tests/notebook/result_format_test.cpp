@@ -12,18 +12,21 @@
 #include "decimal_literals.h"
 #include "notebook/decimal.h"
 #include "notebook/json_reader.h"
-#include "notebook/types.h"
+#include "notebook/typed_json.h"
+#include "notebook/types/result_format.h"
+#include "notebook/types/unit.h"
+#include "notebook/types/value.h"
 
 namespace notebook {
 namespace {
 
 using testing::dec;
 
-using result_format::describe_json_value;
 using result_format::format_decimal;
 using result_format::format_value;
 using result_format::optional_result_format_from_arg;
 using result_format::result_format_from_json;
+using typed_json::describe_json_value;
 
 using types::CurrencyUnit;
 using types::DistanceUnit;

@@ -1,8 +1,4 @@
-#include "notebook/types.h"
-
-#include <array>
-
-#include "notebook/unicode.h"
+#include "notebook/types/unit.h"
 
 namespace notebook::types {
 
@@ -73,52 +69,5 @@ std::optional<Decimal> to_grams(WeightUnit unit, const Decimal& amount) { return
 std::optional<Decimal> from_grams(WeightUnit unit, const Decimal& grams) { return from_base(unit, grams); }
 std::optional<Decimal> to_meters(DistanceUnit unit, const Decimal& amount) { return to_base(unit, amount); }
 std::optional<Decimal> from_meters(DistanceUnit unit, const Decimal& meters) { return from_base(unit, meters); }
-
-bool operator==(const EvaluationValue& left, const EvaluationValue& right) {
-  return left.kind_ == right.kind_ && left.decimal_ == right.decimal_ &&
-         (left.kind_ != ValueKind::Quantity || left.unit_ == right.unit_);
-}
-
-std::string EvaluationError::fmt() const {
-  switch (kind_) {
-    case Kind::UnknownVariable:
-    case Kind::UnknownFunction:
-    case Kind::InvalidArgument:
-      return text_;
-    case Kind::DivisionByZero:
-      return "Division by 0";
-    case Kind::UnitMismatch:
-      return text_ + " \u2260 " + other_text_;
-    case Kind::Invalid:
-      return "Invalid: " + text_;
-    case Kind::UnsupportedSquare:
-      return text_ + "\u00b2 not supported";
-    case Kind::Overflow:
-      return "Number too large";
-  }
-  return {};
-}
-
-ParseError ParseError::unexpected_character(char32_t character) {
-  std::string text;
-  unicode::append_utf8(text, character);
-  return {Kind::UnexpectedCharacter, std::move(text)};
-}
-
-std::string ParseError::fmt() const {
-  switch (kind_) {
-    case Kind::ExpectedExpression:
-      return "Expected an expression";
-    case Kind::UnexpectedToken:
-    case Kind::UnexpectedCharacter:
-    case Kind::InvalidNumber:
-      return text_;
-    case Kind::MissingClosingParen:
-      return "Missing )";
-    case Kind::TooDeeplyNested:
-      return "Too deeply nested";
-  }
-  return {};
-}
 
 }  // namespace notebook::types
