@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "notebook/unicode.h"
+#include "base/utf8.h"
 
 namespace notebook::types {
 
@@ -101,7 +101,7 @@ std::string EvaluationError::fmt() const {
 
 ParseError ParseError::unexpected_character(char32_t character) {
   std::string text;
-  unicode::append_utf8(text, character);
+  quorvell::utf8::append(text, character);
   return {Kind::UnexpectedCharacter, std::move(text)};
 }
 
