@@ -10,13 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "harness.h"
+#include "processes.h"
 #include "shell/web_process_sandbox.h"
 
 namespace quorvell::testing {
@@ -340,34 +339,8 @@ TEST(WebProcess, RunsInTheSandbox) {
   }
   with_running_app([](RunningApp&) {
     // This process's descendants (bubblewrap stands in between).
-    std::map<pid_t, pid_t> parents;
-    std::map<pid_t, std::string> names;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      const std::size_t close = line.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(line.substr(close + 2));
-      char state = 0;
-      pid_t parent = 0;
-      rest >> state >> parent;
-      const pid_t pid = std::stoi(name);
-      parents[pid] = parent;
-      names[pid] = line.substr(line.find('(') + 1, close - line.find('(') - 1);
-    }
-    const auto descends = [&](pid_t pid) {
-      for (int depth = 0; depth < 8 && pid > 1; ++depth) {
-        pid = parents[pid];
-        if (pid == getpid()) return true;
-      }
-      return false;
-    };
     std::vector<std::string> filters;
-    for (const auto& [pid, name] : names) {
-      if (name != "WebKitWebProces" || !descends(pid)) continue;
+    for (const pid_t pid : descendants_named("WebKitWebProces")) {
       std::ifstream status("/proc/" + std::to_string(pid) + "/status");
       for (std::string line; std::getline(status, line);) {
         if (line.starts_with("Seccomp:")) filters.push_back(line);
