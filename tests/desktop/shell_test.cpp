@@ -131,13 +131,19 @@ TEST(Bridge, EvaluateNotebookRoundTrip) {
   });
 }
 
+// The program's version as the page receives it, from the context the
+// program is built with (manifest/identity.json).
+std::string version_reply() {
+  return "\"" + shell::build_application_context(shell::embedded_assets()).identity.version + "\"";
+}
+
 TEST(Bridge, RoutingAndRefusals) {
   struct Case {
     const char* command;
-    const char* answer;
+    std::string answer;
   };
   const Case cases[] = {
-      {"app|version", "\"0.2.3\""},
+      {"app|version", version_reply()},
       {"window|close", "\"error: Command window|close not allowed by ACL\""},
       {"nonsense", "\"error: Command nonsense not allowed by ACL\""},
       {"tray|new", "\"error: Command tray|new not found\""},
@@ -163,7 +169,7 @@ TEST(Bridge, LargeRepliesInFlightTogether) {
                        "const big = JSON.stringify(replies[0]).length;"
                        "return [big > 200000, replies[1], ...[0, 2, 3].map((i) => replies[i].lines.length + ' ' +"
                        "  replies[i].lines[2999].resultText)]"),
-              R"([true,"0.2.3","3000 2999kg","3000 2999m","3000 2999lb"])");
+              "[true," + version_reply() + R"(,"3000 2999kg","3000 2999m","3000 2999lb"])");
   });
 }
 
@@ -291,7 +297,7 @@ TEST(ContentPolicy, RemoteLoadsAreRefused) {
               R"([["refused","refused","refused","refused"],["connect-src","frame-src","img-src","script-src-elem",)"
               R"("script-src-elem","style-src-elem","style-src-elem"],false,"visible"])");
     EXPECT_EQ(remote.requests.load(), 0);
-    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"), "\"0.2.3\"");
+    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"), version_reply());
   });
 }
 
@@ -327,7 +333,7 @@ TEST(Navigation, TheMainFrameStaysOnTheApp) {
     g_signal_handler_disconnect(app.view(), handler);
     EXPECT_EQ(committed, (std::vector<std::string>{"about:blank", "quorvell://app/index.html"}));
     ASSERT_TRUE(app.wait_for_page());
-    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"), "\"0.2.3\"");
+    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"), version_reply());
   });
 }
 
