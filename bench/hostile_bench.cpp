@@ -19,7 +19,7 @@
 
 #include "page_driver.h"
 #include "png.h"
-#include "update/base64.h"
+#include "base/base64.h"
 
 namespace {
 

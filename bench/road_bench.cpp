@@ -34,6 +34,7 @@
 
 #include "notebook_generator.h"
 #include "page_driver.h"
+#include "processes.h"
 
 namespace {
 
@@ -42,27 +43,7 @@ using namespace quorvell::bench;
 constexpr int call_runs = 15;
 constexpr std::uint64_t seed = 0x20ad'2024;
 
-// This process and every process it started, at any depth.
-std::vector<pid_t> process_tree() {
-  std::map<pid_t, pid_t> parents;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    parents[std::stoi(name)] = std::stoi(line.substr(close + 4));
-  }
-  std::vector<pid_t> tree{getpid()};
-  for (std::size_t i = 0; i < tree.size(); ++i) {
-    for (const auto& [pid, parent] : parents) {
-      if (parent == tree[i]) tree.push_back(pid);
-    }
-  }
-  return tree;
-}
+using quorvell::testing::process_tree;
 
 // CPU time of every thread of some processes, in nanoseconds, between one
 // reading and the next. A thread that ends between two readings loses its

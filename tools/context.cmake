@@ -1,5 +1,5 @@
 # The application context: manifest/ turned into C++ at build time by
-# generate_context, compiled with the permission checks into quorvell_context.
+# generate_context, compiled into quorvell_context over the shell's common part.
 
 # Deployment values: a deployer builds with their own update server and key.
 set(QUORVELL_UPDATE_ENDPOINT "https://quorvell.app/downloads/latest.json"
@@ -8,12 +8,6 @@ set(QUORVELL_UPDATE_PUBKEY_FILE "${PROJECT_SOURCE_DIR}/manifest/update-public.ke
     CACHE FILEPATH "The minisign PUBLIC key file that release packages are verified against")
 
 pkg_check_modules(QUORVELL_PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
-
-# The grant's rules, built once: the generator checks the grant with them,
-# the program applies them.
-add_library(quorvell_permissions STATIC ${PROJECT_SOURCE_DIR}/src/shell/permissions.cpp)
-target_include_directories(quorvell_permissions PUBLIC ${PROJECT_SOURCE_DIR}/src)
-quorvell_warnings(quorvell_permissions)
 
 add_executable(generate_context
   ${CMAKE_CURRENT_LIST_DIR}/generate_context/main.cpp
@@ -26,7 +20,8 @@ add_executable(generate_context
   ${CMAKE_CURRENT_LIST_DIR}/generate_context/context_writer.cpp
 )
 target_include_directories(generate_context PRIVATE ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(generate_context PRIVATE quorvell_permissions quorvell_update_version quorvell_base64 nlohmann_json::nlohmann_json PkgConfig::QUORVELL_PIXBUF)
+# The generator checks the grant with the rules that the program applies.
+target_link_libraries(generate_context PRIVATE quorvell_shell_common quorvell_base64 nlohmann_json::nlohmann_json PkgConfig::QUORVELL_PIXBUF)
 quorvell_warnings(generate_context)
 
 set(QUORVELL_MANIFEST_FILES
@@ -47,10 +42,6 @@ add_custom_command(
   VERBATIM
 )
 
-add_library(quorvell_context STATIC
-  ${QUORVELL_CONTEXT_SOURCE}
-  ${PROJECT_SOURCE_DIR}/src/shell/application_context.cpp
-)
-target_include_directories(quorvell_context PUBLIC ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(quorvell_context PUBLIC quorvell_permissions quorvell_update_version)
+add_library(quorvell_context STATIC ${QUORVELL_CONTEXT_SOURCE})
+target_link_libraries(quorvell_context PUBLIC quorvell_shell_common)
 quorvell_warnings(quorvell_context)

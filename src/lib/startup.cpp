@@ -12,6 +12,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "base/os_error.h"
 #include "lib/dispatch.h"
 #include "lib/memory.h"
 #include "shell/services/registered_services.h"
@@ -43,10 +44,6 @@ void report_failure(std::string_view thread, std::string_view place, const char*
 [[noreturn]] void fail_startup(std::string_view thread, std::string_view place, const std::string& text) {
   report_failure(thread, place, text.c_str());
   end_process(101);
-}
-
-std::string system_error(int code) {
-  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
 struct ContextJob {
@@ -100,7 +97,7 @@ int run(const StartupSteps& steps) {
   const int created = steps.create_thread(&thread, &attributes, build_context_on_thread, &job);
   pthread_attr_destroy(&attributes);
   if (created != 0) {
-    fail_startup("main", context_place, "unable to create thread with 8MiB stack: " + system_error(created));
+    fail_startup("main", context_place, "unable to create thread with 8MiB stack: " + os_error_text(created));
   }
   pthread_join(thread, nullptr);
   if (!job.context) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "notebook/byte_scan.h"
-#include "notebook/unicode.h"
+#include "base/utf8.h"
 
 namespace notebook::comment {
 
@@ -17,8 +17,8 @@ bool white_space_before(std::string_view line, std::size_t end) {
   std::size_t start = end - 1;
   while (start > 0 && end - start < 4 && (static_cast<unsigned char>(line[start]) & 0xC0) == 0x80) --start;
   std::size_t length = 0;
-  const char32_t c = unicode::decode(line, start, length);
-  return start + length == end && unicode::is_white_space(c);
+  const char32_t c = quorvell::utf8::decode(line, start, length);
+  return start + length == end && quorvell::utf8::is_white_space(c);
 }
 
 }  // namespace
@@ -35,30 +35,10 @@ SplitSource split_source(std::string_view line) {
     // "//" begins a comment at the start of the line or after white space.
     const bool slashes = c == '/' && position + 1 < line.size() && line[position + 1] == '/';
     if (c == '#' || (slashes && (position == 0 || white_space_before(line, position)))) {
-      return {line.substr(0, position), trim(line.substr(position))};
+      return {line.substr(0, position), quorvell::utf8::trim_white_space(line.substr(position))};
     }
   }
   return {line, std::nullopt};
-}
-
-std::string_view trim(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t length = 0;
-    if (!unicode::is_white_space(unicode::decode(text, begin, length))) break;
-    begin += length;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    // Step back over one UTF-8 sequence: continuation bytes are 10xxxxxx.
-    std::size_t start = end - 1;
-    while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    std::size_t length = 0;
-    const char32_t c = unicode::decode(text, start, length);
-    if (start + length != end || !unicode::is_white_space(c)) break;
-    end = start;
-  }
-  return text.substr(begin, end - begin);
 }
 
 }  // namespace notebook::comment

@@ -15,7 +15,4 @@ struct SplitSource {
 
 SplitSource split_source(std::string_view line);
 
-// The line without Unicode White_Space at either end.
-std::string_view trim(std::string_view text);
-
 }  // namespace notebook::comment

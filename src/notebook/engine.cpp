@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/utf8.h"
 #include "notebook/byte_scan.h"
 #include "notebook/comment.h"
 #include "notebook/evaluator.h"
@@ -151,7 +152,7 @@ class Evaluation {
   // True when the line assigned a name that no earlier line assigned.
   bool evaluate_line(EvaluatedLine& line, bool being_typed) {
     const comment::SplitSource split = comment::split_source(line.source);
-    const std::string_view code = comment::trim(split.code);
+    const std::string_view code = quorvell::utf8::trim_white_space(split.code);
     if (code.empty()) {
       line.kind = split.comment ? LineKind::Comment : LineKind::Empty;
       if (!split.comment) context_.end_block();
@@ -275,7 +276,7 @@ std::optional<EvaluationResult> average_of(std::span<const EvaluationValue> valu
 
 bool should_suppress_eval_error(const EvaluationError& error, std::string_view code, bool being_typed) {
   if (!being_typed || error.kind() != EvaluationError::Kind::UnknownVariable) return false;
-  const std::string_view trimmed = comment::trim(code);
+  const std::string_view trimmed = quorvell::utf8::trim_white_space(code);
   std::size_t run = trimmed.size();
   while (run > 0 && is_name_char(trimmed[run - 1])) --run;
   if (run == trimmed.size() || is_digit(trimmed[run])) return false;

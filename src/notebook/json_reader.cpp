@@ -8,7 +8,7 @@
 #include <string>
 
 #include "notebook/byte_scan.h"
-#include "notebook/unicode.h"
+#include "base/utf8.h"
 
 namespace notebook::json {
 
@@ -194,9 +194,9 @@ class Reader {
         return false;
       } else {
         // Non-ASCII: one well-formed UTF-8 sequence.
-        std::size_t length = 0;
-        if (unicode::decode(text_, position_, length) == unicode::replacement_character && length == 1) return false;
-        position_ += length;
+        const auto character = quorvell::utf8::decode_well_formed(text_.substr(position_));
+        if (!character) return false;
+        position_ += character->length;
       }
     }
     const std::string_view rest = text_.substr(run, position_ - run);
@@ -254,7 +254,7 @@ class Reader {
       if (low < 0xDC00 || low > 0xDFFF) return false;
       code_point = 0x10000 + ((code_point - 0xD800) << 10) + static_cast<char32_t>(low - 0xDC00);
     }
-    unescaped_end_ += unicode::encode_utf8(code_point, unescaped_end_);
+    unescaped_end_ += quorvell::utf8::encode(code_point, unescaped_end_);
     return true;
   }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "notebook/unicode.h"
+#include "base/utf8.h"
 
 namespace notebook::parser {
 
@@ -28,7 +28,7 @@ constexpr std::array<char32_t, types::currency_signs.size()> currency_characters
   std::array<char32_t, types::currency_signs.size()> characters{};
   for (std::size_t i = 0; i < characters.size(); ++i) {
     std::size_t length = 0;
-    characters[i] = unicode::decode(types::currency_signs[i].text, 0, length);
+    characters[i] = quorvell::utf8::decode(types::currency_signs[i].text, 0, length);
   }
   return characters;
 }();
@@ -134,7 +134,7 @@ std::string Token::display_value(const Token& token) {
   return {};
 }
 
-char32_t Tokenizer::peek(std::size_t& length) const { return unicode::decode(text_, position_, length); }
+char32_t Tokenizer::peek(std::size_t& length) const { return quorvell::utf8::decode(text_, position_, length); }
 
 std::expected<TokenList, ParseError> Tokenizer::tokenize() {
   TokenList tokens;
@@ -150,7 +150,7 @@ std::expected<void, ParseError> Tokenizer::tokenize(TokenList& tokens) {
     while (position_ < text_.size() && text_[position_] == ' ') ++position_;
     std::size_t length = 0;
     const char32_t c = peek(length);
-    if (c == unicode::end_of_text) break;
+    if (c == quorvell::utf8::end_of_text) break;
     // Cheapest tests first: most other characters are letters, digits and signs.
     if (is_ascii_letter(c) || c == '_') {
       const std::size_t start = position_;
@@ -161,7 +161,7 @@ std::expected<void, ParseError> Tokenizer::tokenize(TokenList& tokens) {
     } else if (const std::optional<Token::Kind> kind = sign_token(c)) {
       tokens.push_back({*kind, {}, {}});
       position_ += length;
-    } else if (unicode::is_white_space(c)) {
+    } else if (quorvell::utf8::is_white_space(c)) {
       position_ += length;
     } else if (is_currency_sign(c)) {
       if (std::expected<void, ParseError> amount = tokenize_currency(c, length, tokens); !amount) return amount;

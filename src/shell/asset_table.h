@@ -21,9 +21,11 @@ struct EmbeddedFile {
 // copies no file data.
 struct AssetTable {
   std::span<const EmbeddedFile> files;
-  // "'sha256-…'" of each script's decompressed bytes: the sources a
-  // content-security policy for the page will allow (its own issue); until
-  // then only the tests read them.
+  // "'sha256-…'" of each script's decompressed bytes, in the form a
+  // content-security policy names a script by. The policy the shell sends
+  // allows scripts by origin ('self'), which covers every embedded one, so
+  // the program does not read them: they are kept so that a policy by hash
+  // needs no new build step, and the tests check them.
   std::span<const std::string_view> script_hashes;
 
   // The file at `path` ("index.html" is read as "/index.html"); exact and

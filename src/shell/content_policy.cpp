@@ -5,7 +5,7 @@
 #include <array>
 #include <cerrno>
 
-#include "update/base64.h"
+#include "base/base64.h"
 
 namespace quorvell::shell {
 

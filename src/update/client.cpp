@@ -58,14 +58,14 @@ class PackageReader final : public ResponseHandler {
     if (too_large) return false;
     // One allocation of the announced size: no copies while growing.
     if (content_length) bytes.reserve(*content_length);
-    events_({DownloadEvent::Kind::started, content_length});
+    events_({DownloadEvent::Kind::Started, content_length});
     return true;
   }
   bool on_piece(std::span<const unsigned char> piece) override {
     too_large = bytes.size() + piece.size() > max_package_size;
     if (too_large) return false;
     bytes.insert(bytes.end(), piece.begin(), piece.end());
-    events_({DownloadEvent::Kind::progress, std::nullopt, piece.size()});
+    events_({DownloadEvent::Kind::Progress, std::nullopt, piece.size()});
     return true;
   }
 
@@ -84,12 +84,12 @@ std::string offered_update_json(std::uint32_t rid, const SemanticVersion& curren
 
 std::string DownloadEvent::to_json() const {
   switch (kind) {
-    case Kind::started:
+    case Kind::Started:
       return "{\"event\":\"Started\",\"data\":{\"contentLength\":" +
              (content_length ? std::to_string(*content_length) : "null") + "}}";
-    case Kind::progress:
+    case Kind::Progress:
       return "{\"event\":\"Progress\",\"data\":{\"chunkLength\":" + std::to_string(chunk_length) + "}}";
-    case Kind::finished:
+    case Kind::Finished:
       break;
   }
   return "{\"event\":\"Finished\"}";
@@ -154,7 +154,7 @@ std::expected<VerifiedPackage, std::string> Client::download(const Update& updat
   if (response.too_large)
     return fail("The package at " + update.download_url + " is larger than " +
                 std::to_string(max_package_size >> 20) + " MiB");
-  events({DownloadEvent::Kind::finished, std::nullopt});
+  events({DownloadEvent::Kind::Finished, std::nullopt});
 
   if (auto verified = verify_minisign(settings_.pubkey, update.signature, response.bytes); !verified)
     return fail(verified.error());

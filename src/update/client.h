@@ -43,7 +43,7 @@ std::string offered_update_json(std::uint32_t rid, const SemanticVersion& curren
 
 // One message of a download's channel.
 struct DownloadEvent {
-  enum class Kind { started, progress, finished };
+  enum class Kind { Started, Progress, Finished };
   Kind kind;
   std::optional<std::uint64_t> content_length;  // started: the Content-Length, if plain
   std::size_t chunk_length = 0;                 // progress: the bytes of this piece

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
 #include "update/process.h"
 #include "update/secret.h"
 #include "update/semantic_version.h"
-#include "update/utf8.h"
 
 namespace quorvell::update {
 namespace {
@@ -77,43 +77,19 @@ std::optional<PrivateDirectory> write_privately(std::span<const unsigned char> p
   return std::nullopt;
 }
 
-struct Character {
-  std::string_view bytes;  // to write: the character, or U+FFFD for an invalid byte
-  std::size_t length;      // taken from the text
-  bool white_space;
-};
-
-// The character at `at`, reading the text as UTF-8 with each invalid byte
-// standing for U+FFFD.
-Character character_at(std::string_view text, std::size_t at) {
-  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
-  const auto decoded = decode_utf8(text.substr(at));
-  if (!decoded) return {replacement, 1, false};
-  return {text.substr(at, decoded->length), decoded->length, is_white_space(decoded->code)};
-}
-
-// The password in a dialog's output: decoded as UTF-8 with invalid bytes
-// replaced, white space trimmed at both ends, then the line feed that sudo
-// reads it up to. Built in a secret of its own, never in a std::string.
+// The password in a dialog's output: white space trimmed at both ends, then
+// decoded as UTF-8 with each invalid byte replaced by U+FFFD, then the line
+// feed that sudo reads it up to. Built in a secret of its own, never in a
+// std::string.
 Secret password_line(const Secret& output) {
-  const std::string_view text = output.view();
-  // The bytes from the first to the last character that is not white space.
-  std::optional<std::size_t> start;
-  std::size_t end = 0;
+  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  const std::string_view text = utf8::trim_white_space(output.view());
+  Secret line(text.size() * 3 + 1);  // U+FFFD takes three bytes for one
   for (std::size_t at = 0; at < text.size();) {
-    const Character character = character_at(text, at);
-    if (!character.white_space) {
-      if (!start) start = at;
-      end = at + character.length;
-    }
-    at += character.length;
-  }
-  if (!start) start = end;
-  Secret line((end - *start) * 3 + 1);  // U+FFFD takes three bytes for one
-  for (std::size_t at = *start; at < end;) {
-    const Character character = character_at(text, at);
-    line.append(character.bytes);
-    at += character.length;
+    const auto character = utf8::decode_well_formed(text.substr(at));
+    const std::size_t length = character ? character->length : 1;
+    line.append(character ? text.substr(at, length) : replacement);
+    at += length;
   }
   line.append("\n");
   return line;

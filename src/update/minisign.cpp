@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "update/base64.h"
-#include "update/utf8.h"
+#include "base/base64.h"
+#include "base/utf8.h"
 
 namespace quorvell::update {
 namespace {
@@ -64,7 +64,7 @@ std::expected<std::string, std::string> decode_file(std::string_view base64, std
                                                     std::string_view not_text) {
   auto text = decode_base64(base64);
   if (!text) return fail("Invalid Base64 in " + std::string(what) + ": " + text.error());
-  if (!is_utf8(*text)) return fail(not_text);
+  if (!utf8::is_well_formed(*text)) return fail(not_text);
   return text;
 }
 

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_descriptor.h"
+
 extern char** environ;
 
 namespace quorvell::update {
@@ -27,29 +29,8 @@ std::unexpected<std::string> os_error(const std::string& program, int error) {
   return std::unexpected(program + ": " + std::strerror(error));
 }
 
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Descriptor read, write;
+  FileDescriptor read, write;
 };
 
 std::optional<Pipe> make_pipe() {
@@ -57,7 +38,7 @@ std::optional<Pipe> make_pipe() {
   // Close-on-exec, so that no other program started meanwhile holds an end
   // open and keeps us waiting for the end of its stream.
   if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
-  return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+  return Pipe{FileDescriptor(ends[0]), FileDescriptor(ends[1])};
 }
 
 // The child's standard streams: a descriptor to put in place of each, or -1

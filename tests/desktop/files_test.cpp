@@ -330,15 +330,6 @@ TEST(Files, ASaveHoldsEveryKeyTypedBeforeIt) {
   std::remove(path.c_str());
 }
 
-bool accelerator_bound(const RunningApp& app, guint key, GdkModifierType modifiers) {
-  for (GSList* node = gtk_accel_groups_from_object(G_OBJECT(app.window())); node; node = node->next) {
-    guint entries = 0;
-    gtk_accel_group_query(GTK_ACCEL_GROUP(node->data), key, modifiers, &entries);
-    if (entries > 0) return true;
-  }
-  return false;
-}
-
 TEST(MenuBar, ThePagesMenusWithTheirKeys) {
   with_files_page("", [](RunningApp& app) {
     GtkWidget* bar = nullptr;
@@ -358,10 +349,10 @@ TEST(MenuBar, ThePagesMenusWithTheirKeys) {
     for (const auto& [key, modifiers] : std::vector<std::pair<guint, GdkModifierType>>{
              {GDK_KEY_o, ctrl}, {GDK_KEY_s, ctrl}, {GDK_KEY_s, ctrl_shift}, {GDK_KEY_comma, ctrl},
              {GDK_KEY_h, ctrl_shift}}) {
-      EXPECT_TRUE(accelerator_bound(app, key, modifiers)) << gtk_accelerator_name(key, modifiers);
+      EXPECT_TRUE(accelerator_bound(app.window(), key, modifiers)) << gtk_accelerator_name(key, modifiers);
     }
     // The editor keeps its keys.
-    EXPECT_FALSE(accelerator_bound(app, GDK_KEY_c, ctrl));
+    EXPECT_FALSE(accelerator_bound(app.window(), GDK_KEY_c, ctrl));
 
     // A key only the menu bar knows reaches the page first, then its item once.
     Activity activity;
@@ -469,15 +460,6 @@ TEST(FileDrop, AFileDroppedOnTheWindowIsTheShellsAndChangesNoTab) {
   });
 }
 
-// The popup menu open on the web view, if any.
-GtkWidget* open_popup(const RunningApp& app) {
-  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(app.view()));
-  for (GList* node = menus; node; node = node->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(node->data))) return GTK_WIDGET(node->data);
-  }
-  return nullptr;
-}
-
 TEST(EditorMenu, CopyWithResultPutsTheLineAndItsResultOnTheClipboard) {
   with_files_page("", [](RunningApp& app) {
     app.call("replaceText('x = 5kg'); return null");
@@ -491,7 +473,7 @@ TEST(EditorMenu, CopyWithResultPutsTheLineAndItsResultOnTheClipboard) {
              "line.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
              "  clientX: box.left + 10, clientY: box.top + 5})); return null");
     GtkWidget* menu = nullptr;
-    ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(app)) != nullptr; }));
+    ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(GTK_WIDGET(app.view()))) != nullptr; }));
     EXPECT_EQ(labels_of(menu), (std::vector<std::string>{"Cut", "Copy", "Paste", "-", "Copy with result"}));
     EXPECT_EQ(app.call("return document.querySelectorAll('.tabBarContextMenu').length"), "0");
 
@@ -504,7 +486,7 @@ TEST(EditorMenu, CopyWithResultPutsTheLineAndItsResultOnTheClipboard) {
       g_free(text);
       return copied == "x = 5kg # →5kg";
     })) << copied;
-    EXPECT_EQ(open_popup(app), nullptr);
+    EXPECT_EQ(open_popup(GTK_WIDGET(app.view())), nullptr);
   });
 }
 

@@ -121,15 +121,6 @@ void save_look(const RunningApp& app, const std::string& name) {
   g_object_unref(settled);
 }
 
-// The popup menu open on the web view, if any.
-GtkWidget* open_popup(const RunningApp& app) {
-  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(app.view()));
-  for (GList* node = menus; node; node = node->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(node->data))) return GTK_WIDGET(node->data);
-  }
-  return nullptr;
-}
-
 constexpr char notebook[] =
     "// Trip budget\\n"
     "flights = 2 * $189.90\\n"
@@ -210,10 +201,10 @@ void save_looks(RunningApp& app, const std::string& prefix) {
            "line.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
            "  clientX: box.left + 40, clientY: box.top + 5})); return null");
   GtkWidget* menu = nullptr;
-  ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(app)) != nullptr; }));
+  ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(GTK_WIDGET(app.view()))) != nullptr; }));
   save_look(app, prefix + "-editor-menu");
   gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
-  ASSERT_TRUE(app.spin_until([&] { return open_popup(app) == nullptr; }));
+  ASSERT_TRUE(app.spin_until([&] { return open_popup(GTK_WIDGET(app.view())) == nullptr; }));
 
   app.call("document.querySelector('.cm-content').focus();"
            "document.querySelector('.cm-content').dispatchEvent(new KeyboardEvent('keydown',"

@@ -101,15 +101,6 @@ std::string shown_accelerator(GtkWidget* item) {
   return name;
 }
 
-bool accelerator_bound(const RunningApp& app, guint key, GdkModifierType modifiers) {
-  for (GSList* node = gtk_accel_groups_from_object(G_OBJECT(app.window())); node; node = node->next) {
-    guint entries = 0;
-    gtk_accel_group_query(GTK_ACCEL_GROUP(node->data), key, modifiers, &entries);
-    if (entries > 0) return true;
-  }
-  return false;
-}
-
 // Moves the pointer to (x, y) in the window.
 void move_pointer_onto(const RunningApp& app, int x, int y) {
   int origin_x = 0, origin_y = 0;
@@ -193,7 +184,7 @@ TEST(AppMenu, AcceleratorsBindTheItemsButNotTheEditKeys) {
     GtkWidget* bar = menu_bar_of(app);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.item);
-      EXPECT_EQ(accelerator_bound(app, c.key, c.modifiers), c.bound);
+      EXPECT_EQ(accelerator_bound(app.window(), c.key, c.modifiers), c.bound);
       if (!c.bound) {
         gchar* name = gtk_accelerator_name(c.key, c.modifiers);
         EXPECT_EQ(shown_accelerator(find_item(bar, c.item)), name);
@@ -213,7 +204,7 @@ TEST(AppMenu, AcceleratorsBindTheItemsButNotTheEditKeys) {
       return std::ranges::count_if(children_of(GTK_WIDGET(layout_of(app))),
                                    [](GtkWidget* child) { return GTK_IS_MENU_BAR(child); }) == 1;
     }));
-    EXPECT_FALSE(accelerator_bound(app, GDK_KEY_o, ctrl));
+    EXPECT_FALSE(accelerator_bound(app.window(), GDK_KEY_o, ctrl));
     EXPECT_TRUE(gtk_accel_groups_activate(G_OBJECT(app.window()), GDK_KEY_r, ctrl));
     EXPECT_TRUE(log_is(app, R"([{"id":"file-save-as"},{"id":"reload"}])"));
   });
@@ -249,15 +240,6 @@ TEST(AppMenu, KeysFromTheKeyboard) {
     EXPECT_EQ(app.call("const area = document.getElementById('keys'); return [area.selectionStart, area.selectionEnd]"),
               "[0,7]");
   });
-}
-
-// The popup menu open on the web view, if any.
-GtkWidget* open_popup(const RunningApp& app) {
-  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(app.view()));
-  for (GList* node = menus; node; node = node->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(node->data))) return GTK_WIDGET(node->data);
-  }
-  return nullptr;
 }
 
 // The centre of `widget` on the screen.
@@ -307,7 +289,7 @@ TEST(Popup, AnsweredOnlyOnceTheMenuHasClosed) {
                          "return null"),
                 "null");
       GtkWidget* menu = nullptr;
-      ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(app)) != nullptr; }));
+      ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(GTK_WIDGET(app.view()))) != nullptr; }));
       EXPECT_EQ(labels_of(menu), (std::vector<std::string>{"First", "Copy with result", "-", "Copy"}));
 
       // At the pointer: the menu's corner where the pointer was.
@@ -322,7 +304,7 @@ TEST(Popup, AnsweredOnlyOnceTheMenuHasClosed) {
       EXPECT_EQ(app.call("return menuLog"), "[]");
       c.close(menu);
       EXPECT_TRUE(log_is(app, c.log)) << app.call("return menuLog");
-      EXPECT_EQ(open_popup(app), nullptr);
+      EXPECT_EQ(open_popup(GTK_WIDGET(app.view())), nullptr);
     });
   }
 }

@@ -10,13 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "harness.h"
+#include "processes.h"
 #include "shell/web_process_sandbox.h"
 
 namespace quorvell::testing {
@@ -132,13 +131,19 @@ TEST(Bridge, EvaluateNotebookRoundTrip) {
   });
 }
 
+// The program's version as the page receives it, from the context the
+// program is built with (manifest/identity.json).
+std::string version_reply() {
+  return "\"" + shell::build_application_context(shell::embedded_assets()).identity.version + "\"";
+}
+
 TEST(Bridge, RoutingAndRefusals) {
   struct Case {
     const char* command;
-    const char* answer;
+    std::string answer;
   };
   const Case cases[] = {
-      {"app|version", "\"0.2.3\""},
+      {"app|version", version_reply()},
       {"window|close", "\"error: Command window|close not allowed by ACL\""},
       {"nonsense", "\"error: Command nonsense not allowed by ACL\""},
       {"tray|new", "\"error: Command tray|new not found\""},
@@ -164,7 +169,7 @@ TEST(Bridge, LargeRepliesInFlightTogether) {
                        "const big = JSON.stringify(replies[0]).length;"
                        "return [big > 200000, replies[1], ...[0, 2, 3].map((i) => replies[i].lines.length + ' ' +"
                        "  replies[i].lines[2999].resultText)]"),
-              R"([true,"0.2.3","3000 2999kg","3000 2999m","3000 2999lb"])");
+              "[true," + version_reply() + R"(,"3000 2999kg","3000 2999m","3000 2999lb"])");
   });
 }
 
@@ -292,7 +297,7 @@ TEST(ContentPolicy, RemoteLoadsAreRefused) {
               R"([["refused","refused","refused","refused"],["connect-src","frame-src","img-src","script-src-elem",)"
               R"("script-src-elem","style-src-elem","style-src-elem"],false,"visible"])");
     EXPECT_EQ(remote.requests.load(), 0);
-    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"), "\"0.2.3\"");
+    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"), version_reply());
   });
 }
 
@@ -328,7 +333,7 @@ TEST(Navigation, TheMainFrameStaysOnTheApp) {
     g_signal_handler_disconnect(app.view(), handler);
     EXPECT_EQ(committed, (std::vector<std::string>{"about:blank", "quorvell://app/index.html"}));
     ASSERT_TRUE(app.wait_for_page());
-    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"), "\"0.2.3\"");
+    EXPECT_EQ(app.call("return await window.__QUORVELL_IPC__.invoke('app|version', {})"), version_reply());
   });
 }
 
@@ -340,34 +345,8 @@ TEST(WebProcess, RunsInTheSandbox) {
   }
   with_running_app([](RunningApp&) {
     // This process's descendants (bubblewrap stands in between).
-    std::map<pid_t, pid_t> parents;
-    std::map<pid_t, std::string> names;
-    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::ifstream stat(entry.path() / "stat");
-      std::string line;
-      std::getline(stat, line);
-      const std::size_t close = line.rfind(')');
-      if (close == std::string::npos) continue;
-      std::istringstream rest(line.substr(close + 2));
-      char state = 0;
-      pid_t parent = 0;
-      rest >> state >> parent;
-      const pid_t pid = std::stoi(name);
-      parents[pid] = parent;
-      names[pid] = line.substr(line.find('(') + 1, close - line.find('(') - 1);
-    }
-    const auto descends = [&](pid_t pid) {
-      for (int depth = 0; depth < 8 && pid > 1; ++depth) {
-        pid = parents[pid];
-        if (pid == getpid()) return true;
-      }
-      return false;
-    };
     std::vector<std::string> filters;
-    for (const auto& [pid, name] : names) {
-      if (name != "WebKitWebProces" || !descends(pid)) continue;
+    for (const pid_t pid : descendants_named("WebKitWebProces")) {
       std::ifstream status("/proc/" + std::to_string(pid) + "/status");
       for (std::string line; std::getline(status, line);) {
         if (line.starts_with("Seccomp:")) filters.push_back(line);

@@ -76,15 +76,6 @@ TEST(Session, TabsAndTheirTextComeBackAfterARestart) {
   });
 }
 
-// The popup menu open on the web view, if any.
-GtkWidget* open_popup(const RunningApp& app) {
-  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(app.view()));
-  for (GList* node = menus; node; node = node->next) {
-    if (gtk_widget_get_visible(GTK_WIDGET(node->data))) return GTK_WIDGET(node->data);
-  }
-  return nullptr;
-}
-
 TEST(TabMenu, TheHostsPopupDuplicatesTheTab) {
   with_tabs_page(true, [](RunningApp& app) {
     app.call("replaceText('total = 5'); return null");
@@ -94,7 +85,7 @@ TEST(TabMenu, TheHostsPopupDuplicatesTheTab) {
              "tab.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
              "  clientX: box.left + 10, clientY: box.top + 10})); return null");
     GtkWidget* menu = nullptr;
-    ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(app)) != nullptr; }));
+    ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(GTK_WIDGET(app.view()))) != nullptr; }));
     // A tab without a file: the file items, then Duplicate tab.
     std::vector<std::string> labels;
     for (GtkWidget* item : children_of(menu)) {
@@ -109,7 +100,7 @@ TEST(TabMenu, TheHostsPopupDuplicatesTheTab) {
     EXPECT_EQ(app.call("return document.querySelectorAll('.tabBarTab')[1].getAttribute('aria-selected')"), R"("true")");
     // The copy is clean: only the original has unsaved changes.
     EXPECT_EQ(app.call("return document.querySelectorAll('.tabBarTab--dirty').length"), "1");
-    EXPECT_EQ(open_popup(app), nullptr);
+    EXPECT_EQ(open_popup(GTK_WIDGET(app.view())), nullptr);
   });
 }
 

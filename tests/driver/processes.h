@@ -10,6 +10,9 @@
 
 namespace quorvell::testing {
 
+// This process and every process it started, at any depth; this one first.
+std::vector<pid_t> process_tree();
+
 // The descendants of this process whose name (as /proc gives it, at most 15
 // characters) begins with `name`.
 std::vector<pid_t> descendants_named(std::string_view name);

@@ -51,4 +51,21 @@ GtkWindow* toplevel_titled(GtkWindow* besides, std::string_view title) {
   });
 }
 
+GtkWidget* open_popup(GtkWidget* attached) {
+  GList* menus = gtk_menu_get_for_attach_widget(attached);
+  for (GList* node = menus; node; node = node->next) {
+    if (gtk_widget_get_visible(GTK_WIDGET(node->data))) return GTK_WIDGET(node->data);
+  }
+  return nullptr;
+}
+
+bool accelerator_bound(GtkWindow* window, guint key, GdkModifierType modifiers) {
+  for (GSList* node = gtk_accel_groups_from_object(G_OBJECT(window)); node; node = node->next) {
+    guint entries = 0;
+    gtk_accel_group_query(GTK_ACCEL_GROUP(node->data), key, modifiers, &entries);
+    if (entries > 0) return true;
+  }
+  return false;
+}
+
 }  // namespace quorvell::testing

@@ -33,4 +33,10 @@ GtkWindow* toplevel_on_screen(GtkWindow* besides, const std::function<bool(GtkWi
 // The toplevel on screen other than `besides` titled `title`, or null.
 GtkWindow* toplevel_titled(GtkWindow* besides, std::string_view title);
 
+// The popup menu open on `attached` (the web view), if any.
+GtkWidget* open_popup(GtkWidget* attached);
+
+// Whether one of the window's accelerator groups holds the key.
+bool accelerator_bound(GtkWindow* window, guint key, GdkModifierType modifiers);
+
 }  // namespace quorvell::testing

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "update/base64.h"
+#include "base/base64.h"
 
 #ifndef QUORVELL_UPDATE_PUBKEY_FILE
 #error "QUORVELL_UPDATE_PUBKEY_FILE must name the key file the build was configured with"

@@ -13,7 +13,7 @@
 
 #include "png.h"
 #include "shell/arguments.h"
-#include "update/base64.h"
+#include "base/base64.h"
 
 namespace quorvell::shell {
 namespace {

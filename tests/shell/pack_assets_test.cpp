@@ -1,9 +1,11 @@
-// The packer run as the build runs it, on page directories made here.
+// The packer run as the build runs it, on page directories made here, and
+// a page it packed compiled in.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -11,11 +13,16 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "packer_page.h"
+#include "shell/asset_table.h"
 
 #ifndef PACK_ASSETS
 #error "PACK_ASSETS must name the pack_assets executable"
 #endif
 
+namespace quorvell::testing {
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,11 +30,6 @@ namespace fs = std::filesystem;
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, std::string_view bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::size_t count(std::string_view text, std::string_view part) {
@@ -63,43 +65,37 @@ class PackAssets : public ::testing::Test {
     return pack("'" + page.string() + "' '" + output.string() + "'");
   }
 
-  void make_page() const {
-    write_file(page / "index.html", "<!doctype html>\n<script type=module src=/assets/main-Ab1.js></script>\n");
-    write_file(page / "assets/main-Ab1.js", "abc");
-    write_file(page / "assets/lazy-Zz9.js", "export const x = 1;\n");
-    write_file(page / "assets/style-Qq.css", "body { margin: 0 }\n");
-    write_file(page / "icon.ico", std::string("\0\0\1\0\1\0\x10\x10\0\0", 10));
-    write_file(page / "fonts/deep/a b.woff2", "wOF2");
-    write_file(page / "q\"uo\\te.txt", "quoted");
-  }
+  void make_page() const { write_packer_page(page); }
 
   fs::path dir;
   fs::path page;
   fs::path output;
 };
 
-TEST_F(PackAssets, GeneratedSourceNamesEveryFile) {
-  make_page();
-  const Outcome run = pack(page, output);
-  ASSERT_EQ(run.exit_code, 0) << run.errors;
-  const std::string source = read_file(output);
+// The page packed by the build and compiled into this test: every file
+// comes back byte for byte, sorted by path whatever order the directory
+// lists them in, and each script has its hash.
+TEST(PackedPage, HoldsEveryFileWithItsBytes) {
+  const shell::AssetTable assets = shell::embedded_assets();
+  std::vector<std::string_view> paths;
+  for (const shell::EmbeddedFile& file : assets.files) paths.push_back(file.path);
+  std::vector<std::string_view> expected;
+  for (const PageFile& file : packer_page) expected.push_back(file.path);
+  std::ranges::sort(expected);
+  ASSERT_EQ(paths.size(), expected.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(paths[i], "/" + std::string(expected[i]));
 
-  for (std::string_view path :
-       {R"("/index.html")", R"("/assets/main-Ab1.js")", R"("/assets/lazy-Zz9.js")", R"("/assets/style-Qq.css")",
-        R"("/icon.ico")", R"("/fonts/deep/a b.woff2")", R"("/q\"uo\\te.txt")"}) {
-    EXPECT_EQ(count(source, std::string("{") + std::string(path) + ", file_"), 1U) << path;
+  for (const PageFile& file : packer_page) {
+    SCOPED_TRACE(file.path);
+    const shell::EmbeddedFile* entry = assets.find(file.path);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->size, file.bytes.size());
+    EXPECT_EQ(assets.get(file.path), std::string(file.bytes));
   }
-  EXPECT_NE(source.find("std::array<EmbeddedFile, 7> files"), std::string::npos);
-  EXPECT_NE(source.find("AssetTable embedded_assets()"), std::string::npos);
 
-  // The known SHA-256 of main-Ab1.js ("abc"), and one hash per script only.
-  EXPECT_EQ(count(source, "\"'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='\""), 1U);
-  EXPECT_EQ(count(source, "'sha256-"), 2U);
-  EXPECT_NE(source.find("std::array<std::string_view, 2> script_hashes"), std::string::npos);
-
-  // Sorted by path, whatever order the directory lists them in.
-  EXPECT_LT(source.find("{\"/assets/lazy-Zz9.js\""), source.find("{\"/assets/main-Ab1.js\""));
-  EXPECT_LT(source.find("{\"/icon.ico\""), source.find("{\"/index.html\""));
+  // One hash per script only.
+  EXPECT_EQ(assets.script_hashes.size(), 2U);
+  EXPECT_EQ(std::ranges::count(assets.script_hashes, main_script_hash), 1);
 }
 
 TEST_F(PackAssets, RewritesOnlyWhenThePageChanges) {
@@ -118,8 +114,9 @@ TEST_F(PackAssets, RewritesOnlyWhenThePageChanges) {
   ASSERT_EQ(pack(page, output).exit_code, 0);
   EXPECT_NE(fs::last_write_time(output), long_ago);
   const std::string second = read_file(output);
-  EXPECT_EQ(count(second, "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="), 0U);
-  EXPECT_NE(second.find("{\"/assets/main-Ab1.js\", file_1, 4}"), std::string::npos);
+  EXPECT_EQ(count(second, main_script_hash), 0U);
+  // The SHA-256 of "abcd": the new bytes were packed.
+  EXPECT_EQ(count(second, "'sha256-iNQmb9TmM40TuEX88olXnSCciXgjuSF9o+Fhk28DFYk='"), 1U);
   EXPECT_FALSE(fs::exists(output.string() + ".tmp"));
 }
 
@@ -152,3 +149,4 @@ TEST_F(PackAssets, RefusesWhatIsNotABuiltPage) {
 }
 
 }  // namespace
+}  // namespace quorvell::testing

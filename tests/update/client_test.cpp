@@ -217,12 +217,12 @@ TEST_F(UpdateClient, DownloadsAndVerifiesWithEvents) {
               package);
 
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events.front().kind, DownloadEvent::Kind::started);
+    EXPECT_EQ(events.front().kind, DownloadEvent::Kind::Started);
     EXPECT_EQ(events.front().content_length, with_length ? std::optional<std::uint64_t>(package.size()) : std::nullopt);
-    EXPECT_EQ(events.back().kind, DownloadEvent::Kind::finished);
+    EXPECT_EQ(events.back().kind, DownloadEvent::Kind::Finished);
     std::size_t received = 0;
     for (std::size_t i = 1; i + 1 < events.size(); ++i) {
-      EXPECT_EQ(events[i].kind, DownloadEvent::Kind::progress);
+      EXPECT_EQ(events[i].kind, DownloadEvent::Kind::Progress);
       received += events[i].chunk_length;
     }
     EXPECT_EQ(received, package.size());
@@ -318,10 +318,10 @@ TEST_F(UpdateClient, StalledRequestsEnd) {
 
 TEST(DownloadEvent, ChannelMessages) {
   using Kind = DownloadEvent::Kind;
-  EXPECT_EQ((DownloadEvent{Kind::started, 1234}.to_json()), R"({"event":"Started","data":{"contentLength":1234}})");
-  EXPECT_EQ((DownloadEvent{Kind::started, std::nullopt}.to_json()), R"({"event":"Started","data":{"contentLength":null}})");
-  EXPECT_EQ((DownloadEvent{Kind::progress, std::nullopt, 16384}.to_json()), R"({"event":"Progress","data":{"chunkLength":16384}})");
-  EXPECT_EQ((DownloadEvent{Kind::finished, std::nullopt}.to_json()), R"({"event":"Finished"})");
+  EXPECT_EQ((DownloadEvent{Kind::Started, 1234}.to_json()), R"({"event":"Started","data":{"contentLength":1234}})");
+  EXPECT_EQ((DownloadEvent{Kind::Started, std::nullopt}.to_json()), R"({"event":"Started","data":{"contentLength":null}})");
+  EXPECT_EQ((DownloadEvent{Kind::Progress, std::nullopt, 16384}.to_json()), R"({"event":"Progress","data":{"chunkLength":16384}})");
+  EXPECT_EQ((DownloadEvent{Kind::Finished, std::nullopt}.to_json()), R"({"event":"Finished"})");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "manifest_json.h"
-#include "update/base64.h"
+#include "base/base64.h"
 
 namespace quorvell::tools {
 

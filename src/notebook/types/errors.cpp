@@ -1,6 +1,6 @@
 #include "notebook/types/errors.h"
 
-#include "notebook/unicode.h"
+#include "base/utf8.h"
 
 namespace notebook::types {
 
@@ -26,7 +26,7 @@ std::string EvaluationError::fmt() const {
 
 ParseError ParseError::unexpected_character(char32_t character) {
   std::string text;
-  unicode::append_utf8(text, character);
+  quorvell::utf8::append(text, character);
   return {Kind::UnexpectedCharacter, std::move(text)};
 }
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "update/base64.h"
+#include "base/base64.h"
 #include "shell/arguments.h"
 #include "shell/file_scope.h"
 #include "shell/services/fs_service_files.h"

@@ -12,24 +12,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/file_descriptor.h"
+#include "base/os_error.h"
+
 namespace quorvell::shell {
 
 namespace {
-
-std::string system_error(int code) {
-  return std::string(g_strerror(code)) + " (os error " + std::to_string(code) + ")";
-}
-
-// The file descriptor, closed when it goes out of scope.
-struct Descriptor {
-  explicit Descriptor(int value) : fd(value) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-  int fd;
-};
 
 // Far above any notebook; a larger file would hold the window up and take
 // several times its size in memory on its way to the page.
@@ -137,15 +125,15 @@ std::expected<FileInDirectory, std::string> FileInDirectory::open(const std::str
   const std::size_t slash = path.rfind('/');
   std::string name = path.substr(slash + 1);
   // "/" is no entry of a directory.
-  if (name.empty()) return std::unexpected(path_failure(system_error(EISDIR), shown));
+  if (name.empty()) return std::unexpected(path_failure(os_error_text(EISDIR), shown));
   const std::string directory = slash == 0 ? "/" : path.substr(0, slash);
   const int fd = ::open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(path_failure(system_error(errno), shown));
+  if (fd < 0) return std::unexpected(path_failure(os_error_text(errno), shown));
   struct stat info;
   if (fstat(fd, &info) != 0) {
     const int code = errno;
     close(fd);
-    return std::unexpected(path_failure(system_error(code), shown));
+    return std::unexpected(path_failure(os_error_text(code), shown));
   }
   return FileInDirectory(fd, FileIdentity::of(info), std::move(name), std::move(shown));
 }
@@ -160,7 +148,7 @@ FileInDirectory::~FileInDirectory() {
   if (directory_fd_ >= 0) close(directory_fd_);
 }
 
-std::string FileInDirectory::failure(int code) const { return path_failure(system_error(code), shown_); }
+std::string FileInDirectory::failure(int code) const { return path_failure(os_error_text(code), shown_); }
 
 std::optional<FileIdentity> FileInDirectory::entry() const {
   struct stat info;
@@ -171,10 +159,10 @@ std::optional<FileIdentity> FileInDirectory::entry() const {
 std::expected<std::string, std::string> FileInDirectory::read() const {
   // No-follow: the path is already resolved, so a link here appeared after
   // the scope check. Non-blocking, so that a FIFO cannot stall the window.
-  const Descriptor file(openat(directory_fd_, name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-  if (file.fd < 0) return std::unexpected(failure(errno));
+  const FileDescriptor file(openat(directory_fd_, name_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (file.get() < 0) return std::unexpected(failure(errno));
   struct stat info;
-  if (fstat(file.fd, &info) != 0) return std::unexpected(failure(errno));
+  if (fstat(file.get(), &info) != 0) return std::unexpected(failure(errno));
   if (S_ISDIR(info.st_mode)) return std::unexpected(failure(EISDIR));
   if (!S_ISREG(info.st_mode)) return std::unexpected(path_failure("not a regular file", shown_));
   const auto size = static_cast<std::size_t>(info.st_size);
@@ -186,7 +174,7 @@ std::expected<std::string, std::string> FileInDirectory::read() const {
   std::string bytes;
   int error = 0;
   bytes.resize_and_overwrite(size, [&](char* out, std::size_t length) {
-    const ssize_t got = read_into(file.fd, out, length);
+    const ssize_t got = read_into(file.get(), out, length);
     if (got < 0) error = errno;
     return got < 0 ? 0 : static_cast<std::size_t>(got);
   });
@@ -194,7 +182,7 @@ std::expected<std::string, std::string> FileInDirectory::read() const {
   if (bytes.size() < size) return bytes;
   char more[64 * 1024];
   for (;;) {
-    const ssize_t got = read_into(file.fd, more, sizeof more);
+    const ssize_t got = read_into(file.get(), more, sizeof more);
     if (got < 0) return std::unexpected(failure(errno));
     if (got == 0) return bytes;
     if (bytes.size() + static_cast<std::size_t>(got) > max_read_bytes) {
@@ -215,18 +203,18 @@ std::expected<FileIdentity, std::string> FileInDirectory::replace(std::string_vi
   const mode_t mode = (exists && S_ISREG(existing.st_mode) ? existing.st_mode : 0666 & ~process_umask()) & 0666;
 
   std::string temporary;
-  Descriptor file(create_temporary(directory_fd_, name_, temporary));
-  if (file.fd < 0) return std::unexpected(failure(errno));
+  FileDescriptor file(create_temporary(directory_fd_, name_, temporary));
+  if (file.get() < 0) return std::unexpected(failure(errno));
   const auto discard = [&](int code) -> std::unexpected<std::string> {
     unlinkat(directory_fd_, temporary.c_str(), 0);
     return std::unexpected(failure(code));
   };
-  if (const int code = write_all(file.fd, bytes)) return discard(code);
-  if (fchmod(file.fd, mode) != 0) return discard(errno);
+  if (const int code = write_all(file.get(), bytes)) return discard(code);
+  if (fchmod(file.get(), mode) != 0) return discard(errno);
   struct stat written;
-  if (fstat(file.fd, &written) != 0) return discard(errno);
-  if (fsync(file.fd) != 0) return discard(errno);
-  if (close(std::exchange(file.fd, -1)) != 0) return discard(errno);
+  if (fstat(file.get(), &written) != 0) return discard(errno);
+  if (fsync(file.get()) != 0) return discard(errno);
+  if (close(file.release()) != 0) return discard(errno);
   // The rename replaces a link at the name rather than following it.
   if (renameat(directory_fd_, temporary.c_str(), directory_fd_, name_.c_str()) != 0) return discard(errno);
   return FileIdentity::of(written);

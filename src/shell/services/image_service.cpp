@@ -7,7 +7,7 @@
 #include <string>
 
 #include "shell/arguments.h"
-#include "update/base64.h"
+#include "base/base64.h"
 
 namespace quorvell::shell {
 

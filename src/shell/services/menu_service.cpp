@@ -77,14 +77,14 @@ struct PredefinedInfo {
 constexpr Accelerator control(guint key) { return {key, GDK_CONTROL_MASK}; }
 
 constexpr std::array<PredefinedInfo, 8> predefined_items{{
-    {"Separator", PredefinedItem::separator, nullptr, {}, nullptr},
-    {"Quit", PredefinedItem::quit, "Quit", control(GDK_KEY_q), nullptr},
-    {"Undo", PredefinedItem::undo, "Undo", control(GDK_KEY_z), WEBKIT_EDITING_COMMAND_UNDO},
-    {"Redo", PredefinedItem::redo, "Redo", control(GDK_KEY_y), WEBKIT_EDITING_COMMAND_REDO},
-    {"Cut", PredefinedItem::cut, "Cut", control(GDK_KEY_x), WEBKIT_EDITING_COMMAND_CUT},
-    {"Copy", PredefinedItem::copy, "Copy", control(GDK_KEY_c), WEBKIT_EDITING_COMMAND_COPY},
-    {"Paste", PredefinedItem::paste, "Paste", control(GDK_KEY_v), WEBKIT_EDITING_COMMAND_PASTE},
-    {"SelectAll", PredefinedItem::select_all, "Select All", control(GDK_KEY_a), WEBKIT_EDITING_COMMAND_SELECT_ALL},
+    {"Separator", PredefinedItem::Separator, nullptr, {}, nullptr},
+    {"Quit", PredefinedItem::Quit, "Quit", control(GDK_KEY_q), nullptr},
+    {"Undo", PredefinedItem::Undo, "Undo", control(GDK_KEY_z), WEBKIT_EDITING_COMMAND_UNDO},
+    {"Redo", PredefinedItem::Redo, "Redo", control(GDK_KEY_y), WEBKIT_EDITING_COMMAND_REDO},
+    {"Cut", PredefinedItem::Cut, "Cut", control(GDK_KEY_x), WEBKIT_EDITING_COMMAND_CUT},
+    {"Copy", PredefinedItem::Copy, "Copy", control(GDK_KEY_c), WEBKIT_EDITING_COMMAND_COPY},
+    {"Paste", PredefinedItem::Paste, "Paste", control(GDK_KEY_v), WEBKIT_EDITING_COMMAND_PASTE},
+    {"SelectAll", PredefinedItem::SelectAll, "Select All", control(GDK_KEY_a), WEBKIT_EDITING_COMMAND_SELECT_ALL},
 }};
 
 const PredefinedInfo& info_of(PredefinedItem item) {
@@ -93,10 +93,10 @@ const PredefinedInfo& info_of(PredefinedItem item) {
 }
 
 std::optional<MenuKind> kind_named(std::string_view name) {
-  if (name == "MenuItem") return MenuKind::item;
-  if (name == "Predefined") return MenuKind::predefined;
-  if (name == "Submenu") return MenuKind::submenu;
-  if (name == "Menu") return MenuKind::menu;
+  if (name == "MenuItem") return MenuKind::Item;
+  if (name == "Predefined") return MenuKind::Predefined;
+  if (name == "Submenu") return MenuKind::Submenu;
+  if (name == "Menu") return MenuKind::Menu;
   return std::nullopt;
 }
 
@@ -205,8 +205,8 @@ void MenuService::create(const CommandCall& call, const Reply& reply) {
 
   auto record = std::make_shared<MenuRecord>();
   record->kind = *kind;
-  if (*kind == MenuKind::item || *kind == MenuKind::submenu) record->text = options.string("text");
-  if (*kind == MenuKind::item) {
+  if (*kind == MenuKind::Item || *kind == MenuKind::Submenu) record->text = options.string("text");
+  if (*kind == MenuKind::Item) {
     record->id = options.optional_string("id").value_or("");
     if (const std::optional<std::string> accelerator = options.optional_string("accelerator")) {
       record->accelerator = parse_accelerator(*accelerator);
@@ -216,7 +216,7 @@ void MenuService::create(const CommandCall& call, const Reply& reply) {
     record->channel = args.optional_channel("handler");
     record->page = page_;
     record->channel_release = channel_release_;
-  } else if (*kind == MenuKind::predefined) {
+  } else if (*kind == MenuKind::Predefined) {
     const json* item = options.value("item");
     const auto info = item && item->is_string()
                           ? std::find_if(predefined_items.begin(), predefined_items.end(),
@@ -238,7 +238,7 @@ void MenuService::create(const CommandCall& call, const Reply& reply) {
         return reply.fail("the menu record with rid " + std::to_string(*rid) + " is not a " +
                           entry[1].get<std::string>());
       }
-      if (held->kind == MenuKind::menu) return reply.fail("a Menu cannot be an entry of another menu");
+      if (held->kind == MenuKind::Menu) return reply.fail("a Menu cannot be an entry of another menu");
       if (held->depth + 1 > max_menu_depth) {
         return reply.fail("menus may nest at most " + std::to_string(max_menu_depth) + " levels deep");
       }
@@ -260,12 +260,12 @@ void MenuService::create(const CommandCall& call, const Reply& reply) {
 
 GtkWidget* MenuService::build_entry(const std::shared_ptr<const MenuRecord>& held, GtkAccelGroup* bound) {
   const MenuRecord& record = *held;
-  if (record.kind == MenuKind::predefined) {
+  if (record.kind == MenuKind::Predefined) {
     const PredefinedInfo& info = info_of(record.predefined);
     if (!info.label) return gtk_separator_menu_item_new();
     GtkWidget* item = gtk_menu_item_new_with_label(info.label);
     // The edit keys stay with the page's editor: shown, never bound.
-    if (bound && record.predefined == PredefinedItem::quit) {
+    if (bound && record.predefined == PredefinedItem::Quit) {
       gtk_widget_add_accelerator(item, "activate", bound, info.accelerator.key, info.accelerator.modifiers,
                                  GTK_ACCEL_VISIBLE);
     } else {
@@ -279,7 +279,7 @@ GtkWidget* MenuService::build_entry(const std::shared_ptr<const MenuRecord>& hel
         item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
           const auto& action = *static_cast<Action*>(data);
           ShellRuntime& runtime = *action.service->runtime_;
-          if (action.item == PredefinedItem::quit) {
+          if (action.item == PredefinedItem::Quit) {
             runtime.quit(0);
           } else {
             webkit_web_view_execute_editing_command(runtime.web_view(), info_of(action.item).editing_command);
@@ -291,7 +291,7 @@ GtkWidget* MenuService::build_entry(const std::shared_ptr<const MenuRecord>& hel
   }
 
   GtkWidget* item = gtk_menu_item_new_with_label(record.text.c_str());
-  if (record.kind == MenuKind::submenu) {
+  if (record.kind == MenuKind::Submenu) {
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), build_menu(record, bound));
     return item;
   }
@@ -374,7 +374,7 @@ gboolean MenuService::destroy_retired_bars(gpointer data) {
 void MenuService::set_as_app_menu(const CommandCall& call, const Reply& reply) {
   const Rid rid = rid_argument(Arguments(call));
   std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(rid);
-  if (!record || record->kind != MenuKind::menu) return reply.fail("no Menu with rid " + std::to_string(rid));
+  if (!record || record->kind != MenuKind::Menu) return reply.fail("no Menu with rid " + std::to_string(rid));
   if (!runtime_) return reply.fail("the window is not ready");
 
   retire_app_menu(record.get());
@@ -401,7 +401,7 @@ void MenuService::popup(const CommandCall& call, const Reply& reply) {
   }
   if (args.value("at")) args.reject("at", "only the pointer position (null) is supported");
   const std::shared_ptr<const MenuRecord> record = table_->find<MenuRecord>(rid);
-  if (!record || (record->kind != MenuKind::menu && record->kind != MenuKind::submenu) || asked != record->kind) {
+  if (!record || (record->kind != MenuKind::Menu && record->kind != MenuKind::Submenu) || asked != record->kind) {
     return reply.fail("no Menu or Submenu with rid " + std::to_string(rid) + " of that kind");
   }
   GdkWindow* target = runtime_ ? gtk_widget_get_window(GTK_WIDGET(runtime_->web_view())) : nullptr;

@@ -19,8 +19,8 @@
 
 namespace quorvell::shell {
 
-enum class MenuKind { item, predefined, submenu, menu };
-enum class PredefinedItem { separator, quit, undo, redo, cut, copy, paste, select_all };
+enum class MenuKind { Item, Predefined, Submenu, Menu };
+enum class PredefinedItem { Separator, Quit, Undo, Redo, Cut, Copy, Paste, SelectAll };
 
 struct Accelerator {
   guint key = 0;
@@ -48,7 +48,7 @@ using ChannelRelease = std::function<void(std::uint64_t channel, std::uint64_t p
 struct MenuRecord final : Resource {
   ~MenuRecord() override;
 
-  MenuKind kind = MenuKind::item;
+  MenuKind kind = MenuKind::Item;
   std::string id;
   std::string text;                       // item, submenu
   std::optional<Accelerator> accelerator; // item
@@ -56,7 +56,7 @@ struct MenuRecord final : Resource {
   std::optional<std::uint64_t> channel;   // item: where its activation goes
   std::uint64_t page = 0;                 // item: the document that made the channel
   std::weak_ptr<const ChannelRelease> channel_release;  // item
-  PredefinedItem predefined = PredefinedItem::separator;
+  PredefinedItem predefined = PredefinedItem::Separator;
   std::vector<std::shared_ptr<const MenuRecord>> entries;  // submenu, menu
   std::size_t depth = 0;         // submenu, menu: its own menu and those within it
   std::size_t entry_count = 0;   // submenu, menu: the entries of all those menus

@@ -1,13 +1,15 @@
 #pragma once
 
-// The few Unicode facts the engine needs: UTF-8 decoding and encoding, and
-// the White_Space set.
+// The program's one UTF-8 code: decoding and encoding scalar values, the
+// White_Space set, and trimming it. The engine reads notebooks with it; the
+// update client reads signature files and passwords, which arrive as bytes.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
-namespace notebook::unicode {
+namespace quorvell::utf8 {
 
 inline constexpr char32_t end_of_text = 0xFFFFFFFF;
 inline constexpr char32_t replacement_character = 0xFFFD;
@@ -57,9 +59,26 @@ constexpr char32_t decode(std::string_view text, std::size_t position, std::size
   return decode_multibyte(text, position, length);
 }
 
+struct DecodedCharacter {
+  char32_t code;
+  std::size_t length;  // in bytes
+};
+
+// The well-formed character at the start of `text` (not empty); none for an
+// ill-formed sequence (overlong forms and surrogates included).
+constexpr std::optional<DecodedCharacter> decode_well_formed(std::string_view text) {
+  std::size_t length = 0;
+  const char32_t code = decode(text, 0, length);
+  // U+FFFD itself takes three bytes; one byte of it stands for an ill-formed one.
+  if (code == replacement_character && length == 1) return std::nullopt;
+  return DecodedCharacter{code, length};
+}
+
+bool is_well_formed(std::string_view text);
+
 // Writes the UTF-8 form of `c` (at most 4 bytes) to `out`; gives its length.
-std::size_t encode_utf8(char32_t c, char* out);
-void append_utf8(std::string& out, char32_t c);
+std::size_t encode(char32_t c, char* out);
+void append(std::string& out, char32_t c);
 
 // The Unicode White_Space property.
 constexpr bool is_white_space(char32_t c) {
@@ -67,4 +86,8 @@ constexpr bool is_white_space(char32_t c) {
          c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-}  // namespace notebook::unicode
+// `text` without the white space at both ends; an ill-formed byte is not
+// white space.
+std::string_view trim_white_space(std::string_view text);
+
+}  // namespace quorvell::utf8

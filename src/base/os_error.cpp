@@ -1,0 +1,11 @@
+#include "base/os_error.h"
+
+#include <cstring>
+
+namespace quorvell {
+
+std::string os_error_text(int code) {
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+}  // namespace quorvell
