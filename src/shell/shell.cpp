@@ -15,9 +15,6 @@
 #include "shell/network_isolation.h"
 #include "shell/private_directory.h"
 #include "shell/shell_runtime.h"
-#include "shell/services/app_service.h"
-#include "shell/services/image_service.h"
-#include "shell/services/menu_service.h"
 #include "shell/web_process_sandbox.h"
 #include "shell/widget_scheme.h"
 #include "shell/window_background.h"
@@ -342,11 +339,6 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
   if (!style_nonce) return std::unexpected(std::string("the system gave no random bytes for the page's style nonce"));
 
   const WindowConfig config = context.windows.front();
-  services_.push_back(std::make_unique<AppService>());  // the shell's own
-  auto resources = std::make_shared<ResourceTable>();  // one table for "menu", "image" and "resources"
-  services_.push_back(std::make_unique<MenuService>(resources));
-  services_.push_back(std::make_unique<ImageService>(resources));
-  services_.push_back(std::make_unique<ResourcesService>(std::move(resources)));
   int exit_code = 0;
   {
     RunningShell shell(std::move(context), std::move(services_), std::move(handler_), config.label);
