@@ -11,13 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "https_server.h"
 #include "shell/application_context.h"
-#include "shell/services/updater_service.h"
+#include "shell/services/registered_services.h"
+#include "shell/services/resource_table.h"
 #include "signing.h"
 #include "update/client.h"
 #include "update/minisign.h"
@@ -102,14 +104,15 @@ int main() {
   context.updater.endpoints = {server.url("/files/latest.json")};
   context.updater.pubkey = key.public_key();
   context.package.version = *SemanticVersion::parse("0.2.3");
-  quorvell::shell::UpdaterService service;
-  if (!service.setup(context)) return 1;
+  const std::unique_ptr<quorvell::shell::Service> service =
+      quorvell::shell::make_updater_service(std::make_shared<quorvell::shell::ResourceTable>());
+  if (!service->setup(context)) return 1;
   std::vector<double> service_checks;
   for (int i = 0; i < runs; ++i) {
     service_checks.push_back(time_ms([&] {
       bool answered = false;
       const quorvell::shell::Reply reply([&](bool, std::string) { answered = true; });
-      service.handle("check", {"updater|check", "{}", "main"}, reply);
+      service->handle("check", {"updater|check", "{}", "main"}, reply);
       while (!answered) g_main_context_iteration(nullptr, TRUE);
     }));
   }

@@ -19,8 +19,7 @@ std::expected<std::string, std::string> evaluate_notebook_command(std::string_vi
 
 // The same command answered in the transport form of the reply, whose size
 // is linear in the notebook (its wire contract: evaluation_transport_body in
-// notebook/dto.h; the page decodes it with decodeEvaluationTransport in
-// web/src/host/evaluationTransport.ts). Same arguments, same rejections.
+// notebook/dto.h). Same arguments, same rejections.
 std::expected<std::string, std::string> evaluate_notebook_transport(std::string_view arguments_json);
 
 // The rejection of a call whose arguments arrived as raw bytes.

@@ -79,11 +79,9 @@ int run(const StartupSteps& steps) {
   keep_freed_memory_for_reuse();
 
   shell::ShellBuilder builder;
-  builder.register_service(shell::make_fs_service());
-  builder.register_service(shell::make_dialog_service());
-  builder.register_service(shell::make_opener_service(/*open_links_on_click=*/true));
-  builder.register_service(shell::make_process_service());
-  builder.register_service(shell::make_updater_service());
+  for (std::unique_ptr<shell::Service>& service : shell::registered_services()) {
+    builder.register_service(std::move(service));
+  }
   builder.set_command_handler(dispatch_command);
 
   ContextJob job{&steps, shell::embedded_assets(), std::nullopt};

@@ -1,14 +1,19 @@
 #pragma once
 
-// The shell's end of the page's calls: a call's text, the envelope of its
-// reply, and its routing: permission check, the services, the program's
-// handler, "not found". The page's end is web_extension/page_bridge.cpp.
+// The shell's end of the page's calls: the page side's message read into a
+// call, its routing (permission check, the services, the program's handler,
+// "not found"), and its reply's envelope handed back, inline or through the
+// reply region the call came with. The page's end is
+// web_extension/page_bridge.cpp; what travels between them,
+// page_bridge_protocol.h.
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <webkit2/webkit2.h>
 
 #include "shell/app_origin.h"
 #include "shell/call.h"
@@ -40,5 +45,11 @@ class CommandRouter {
   std::vector<std::unique_ptr<Service>>& services_;
   CommandHandler handler_;
 };
+
+// Answers `message` when it is a call of the page side of the bridge, and
+// gives false for any other message. `local_content`: the calling view shows
+// the app's own page.
+bool answer_page_call(WebKitUserMessage* message, const CommandRouter& router, std::string_view window_label,
+                      bool local_content);
 
 }  // namespace quorvell::shell

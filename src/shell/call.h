@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
+#include "shell/page_bridge_protocol.h"
+
 namespace quorvell::shell {
 
 struct CommandCall {
   std::string name;            // "evaluate_notebook", or "service|command"
   std::string arguments_json;  // a JSON object, as the page sent it
   std::string window_label;    // of the calling web view
-  // The page asks for the reply in the command's transport form; commands
-  // that have none answer as always.
-  bool transport_form = false;
+  page_bridge::ReplyForm reply_form = page_bridge::ReplyForm::plain;
 };
 
 // Takes one success (a JSON body) or one failure (a JSON value). A reply that

@@ -4,12 +4,11 @@
 // web process extension (it installs window.__QUORVELL_IPC__ in the app's
 // main frame).
 //
-//   page -> shell  invoke_message, parameters "(bay)": whether the page asks
-//                  for the reply's transport form (commands that have none
-//                  ignore it), and the command name, a line feed and the
-//                  arguments' JSON text. Its fd list holds one reply region
-//                  (see reply_region.h) owned by the page side, or is empty
-//                  when the page has none free.
+//   page -> shell  invoke_message, parameters "(bay)": the ReplyForm the
+//                  page asks for (true: transport), and the command name, a
+//                  line feed and the arguments' JSON text. Its fd list holds
+//                  one reply region (see reply_region.h) owned by the page
+//                  side, or is empty when the page has none free.
 //   shell -> page  the reply to it, parameters "(tay)": the length of the
 //                  reply envelope written into the region, or 0 and the
 //                  envelope itself.
@@ -24,6 +23,12 @@
 #include <cstddef>
 
 namespace quorvell::shell::page_bridge {
+
+// The form a reply is asked for in. The shell carries it to the command
+// without reading it: a command with a transport form of its own answers in
+// it when asked, and only that command's writer and the page's decoder of it
+// know what the form is. Every other command answers plainly either way.
+enum class ReplyForm : bool { plain = false, transport = true };
 
 inline constexpr char invoke_message[] = "quorvell.invoke";
 inline constexpr char invoke_parameters[] = "(bay)";

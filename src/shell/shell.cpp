@@ -2,9 +2,6 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include <gio/gunixfdlist.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "shell/asset_scheme.h"
@@ -16,13 +13,8 @@
 #include "shell/file_scope.h"
 #include "shell/glib_owner.h"
 #include "shell/network_isolation.h"
-#include "shell/page_bridge_protocol.h"
 #include "shell/private_directory.h"
-#include "shell/reply_region.h"
 #include "shell/shell_runtime.h"
-#include "shell/services/app_service.h"
-#include "shell/services/image_service.h"
-#include "shell/services/menu_service.h"
 #include "shell/web_process_sandbox.h"
 #include "shell/widget_scheme.h"
 #include "shell/window_background.h"
@@ -112,20 +104,6 @@ std::string data_directory(const char* base, const std::string& identifier) {
   return path;
 }
 
-// The call a reply answers: the page's message and the reply region it
-// handed over (a descriptor of our own), released when the reply is gone.
-struct AnsweredCall {
-  AnsweredCall(WebKitUserMessage* call, int region_fd) : message(take_reference(call)), region(region_fd) {}
-  ~AnsweredCall() {
-    if (region >= 0) close(region);
-  }
-  AnsweredCall(const AnsweredCall&) = delete;
-  AnsweredCall& operator=(const AnsweredCall&) = delete;
-
-  Owned<WebKitUserMessage, g_object_unref> message;
-  int region;
-};
-
 // Keeps every frame on the app's own content; links leave through the opener
 // service, never by navigating the web view.
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
@@ -157,54 +135,15 @@ void keep_main_frame_on_app(WebKitWebView* view, WebKitLoadEvent event, gpointer
   webkit_web_view_load_uri(view, static_cast<RunningShell*>(data)->start_uri.c_str());
 }
 
-// A call from the page side of the bridge (web_extension/page_bridge.cpp).
-// Only the main web view listens, so calls from any other view stay
-// unanswered and their page sees the web process's "unhandled" error.
+// A call from the page side of the bridge. Only the main web view listens,
+// so calls from any other view stay unanswered and their page sees the web
+// process's "unhandled" error.
 gboolean user_message_received(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), page_bridge::invoke_message) != 0) return FALSE;
-  auto& shell = *static_cast<RunningShell*>(data);
-  GUnixFDList* fds = webkit_user_message_get_fd_list(message);
-  const int region = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
-  auto call_of_reply = std::make_shared<AnsweredCall>(message, region);
-  const Reply reply([call_of_reply](bool ok, std::string json) {
-    const AnsweredCall& answered = *call_of_reply;
-    std::string envelope = reply_envelope(ok, json);
-    guint64 shared_length = 0;
-    if (envelope.size() > page_bridge::inline_reply_limit) {
-      if (answered.region >= 0 && write_reply_region(answered.region, envelope)) {
-        shared_length = envelope.size();
-        envelope.clear();
-      } else {
-        envelope = reply_envelope(false, json_string(answered.region < 0 ? page_bridge::no_region_failure
-                                                                         : page_bridge::hand_over_failure));
-      }
-    }
-    GVariant* inline_bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, envelope.data(), envelope.size(), 1);
-    GVariant* answer = g_variant_new("(t@ay)", shared_length, inline_bytes);
-    webkit_user_message_send_reply(answered.message.get(), webkit_user_message_new(page_bridge::invoke_message, answer));
-  });
-
-  GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(page_bridge::invoke_parameters))) {
-    reply.fail("the call must be a text");
-    return TRUE;
-  }
-  gboolean transport_form = FALSE;
-  g_autoptr(GVariant) call_text = nullptr;
-  g_variant_get(parameters, "(b@ay)", &transport_form, &call_text);
-  gsize size = 0;
-  const auto* text = static_cast<const char*>(g_variant_get_fixed_array(call_text, &size, 1));
-  std::optional<CommandCall> call = parse_call_message(std::string_view(text, size), shell.window_label);
-  if (!call) {
-    reply.fail("the call has no command name");
-    return TRUE;
-  }
-  call->transport_form = transport_form;
+  const auto& shell = *static_cast<const RunningShell*>(data);
   // The page is the app's own content only while the view shows the app origin.
   const char* page_uri = webkit_web_view_get_uri(view);
   const bool local_content = page_uri && is_app_uri(page_uri);
-  shell.router.route(*call, local_content, reply);
-  return TRUE;
+  return answer_page_call(message, shell.router, shell.window_label, local_content);
 }
 
 // The page's process ended (it crashed, ran out of memory or was ended from
@@ -400,11 +339,6 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
   if (!style_nonce) return std::unexpected(std::string("the system gave no random bytes for the page's style nonce"));
 
   const WindowConfig config = context.windows.front();
-  services_.push_back(std::make_unique<AppService>());  // the shell's own
-  auto resources = std::make_shared<ResourceTable>();  // one table for "menu", "image" and "resources"
-  services_.push_back(std::make_unique<MenuService>(resources));
-  services_.push_back(std::make_unique<ImageService>(resources));
-  services_.push_back(std::make_unique<ResourcesService>(std::move(resources)));
   int exit_code = 0;
   {
     RunningShell shell(std::move(context), std::move(services_), std::move(handler_), config.label);

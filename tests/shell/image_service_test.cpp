@@ -1,7 +1,7 @@
 // The image service on its own: commands in, replies out, with the resource
 // table it shares with the menus and "resources|close".
 
-#include "shell/services/image_service.h"
+#include "shell/services/registered_services.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 
 #include "png.h"
 #include "shell/arguments.h"
+#include "shell/services/resource_table.h"
 #include "base/base64.h"
 
 namespace quorvell::shell {
@@ -26,8 +27,10 @@ struct Answer {
 class ImageServiceTest : public ::testing::Test {
  protected:
   std::shared_ptr<ResourceTable> table = std::make_shared<ResourceTable>();
-  ImageService images{table};
-  ResourcesService resources{table};
+  std::unique_ptr<Service> images_service = make_image_service(table);
+  std::unique_ptr<Service> resources_service = make_resources_service(table);
+  Service& images = *images_service;
+  Service& resources = *resources_service;
 
   // As the router calls a service: the command in full on the call, a
   // refused argument answered as a failure.

@@ -4,12 +4,13 @@
 // install reaching a stub pkexec with the verified bytes, and what a hostile
 // page or server cannot make it do.
 
-#include "shell/services/updater_service.h"
+#include "shell/services/registered_services.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "shell/application_context.h"
 #include "shell/arguments.h"
 #include "shell/file_scope.h"
+#include "shell/services/resource_table.h"
 #include "shell/shell_runtime.h"
 #include "signing.h"
 
@@ -120,7 +122,7 @@ class UpdaterServiceTest : public ::testing::Test {
     context.updater.endpoints = std::move(endpoints);
     context.updater.pubkey = key_->public_key();
     context.package.version = *update::SemanticVersion::parse("0.2.3");
-    service_.emplace();
+    service_ = make_updater_service(std::make_shared<ResourceTable>());
     auto ready = service_->setup(context);
     if (ready) service_->attach(runtime_);
     return ready;
@@ -160,7 +162,7 @@ class UpdaterServiceTest : public ::testing::Test {
   static std::string* package_;
   static fs::path root_;
   RecordingRuntime runtime_;
-  std::optional<UpdaterService> service_;
+  std::unique_ptr<Service> service_;
 };
 
 HttpsServer* UpdaterServiceTest::server_ = nullptr;

@@ -1,8 +1,22 @@
-#include "shell/services/app_service.h"
+// The shell's own "app" service: what the program reports of itself.
+
+#include <string>
 
 #include "shell/application_context.h"
+#include "shell/services/registered_services.h"
 
 namespace quorvell::shell {
+namespace {
+
+class AppService final : public Service {
+ public:
+  std::string_view name() const override { return "app"; }
+  std::expected<void, std::string> setup(const ApplicationContext& context) override;
+  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override;
+
+ private:
+  std::string name_, version_, identifier_;
+};
 
 std::expected<void, std::string> AppService::setup(const ApplicationContext& context) {
   name_ = context.package.name;
@@ -23,5 +37,9 @@ bool AppService::handle(std::string_view command, const CommandCall&, const Repl
   }
   return true;
 }
+
+}  // namespace
+
+std::unique_ptr<Service> make_app_service() { return std::make_unique<AppService>(); }
 
 }  // namespace quorvell::shell

@@ -1,12 +1,19 @@
-#include "shell/services/image_service.h"
+// The "image" service: an image decoded from bytes the page sends
+// ("image|from_bytes") is held as a resource, read back as its size
+// ("image|size") and its pixels ("image|rgba"), and released with
+// "resources|close". Images beyond 2048 pixels wide or high are refused
+// before they are decoded.
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <expected>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "shell/arguments.h"
+#include "shell/services/registered_services.h"
+#include "shell/services/resource_table.h"
 #include "base/base64.h"
 
 namespace quorvell::shell {
@@ -63,7 +70,16 @@ std::expected<std::shared_ptr<ImageRecord>, std::string> decode_image(std::strin
   return image;
 }
 
-}  // namespace
+class ImageService final : public Service {
+ public:
+  explicit ImageService(std::shared_ptr<ResourceTable> table) : table_(std::move(table)) {}
+
+  std::string_view name() const override { return "image"; }
+  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override;
+
+ private:
+  std::shared_ptr<ResourceTable> table_;
+};
 
 bool ImageService::handle(std::string_view command, const CommandCall& call, const Reply& reply) {
   if (command != "from_bytes" && command != "rgba" && command != "size") return false;
@@ -91,6 +107,12 @@ bool ImageService::handle(std::string_view command, const CommandCall& call, con
     reply.succeed(nlohmann::json{{"width", image->width}, {"height", image->height}}.dump());
   }
   return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Service> make_image_service(std::shared_ptr<ResourceTable> table) {
+  return std::make_unique<ImageService>(std::move(table));
 }
 
 }  // namespace quorvell::shell

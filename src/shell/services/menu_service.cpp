@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/glib_owner.h"
+#include "shell/services/registered_services.h"
 #include "shell/shell_runtime.h"
 
 namespace quorvell::shell {
@@ -149,6 +151,53 @@ MenuRecord::~MenuRecord() {
   if (!channel) return;
   if (const std::shared_ptr<const ChannelRelease> release = channel_release.lock()) (*release)(*channel, page);
 }
+
+namespace {
+
+class MenuService final : public Service {
+ public:
+  explicit MenuService(std::shared_ptr<ResourceTable> table);
+  ~MenuService() override;
+
+  std::string_view name() const override { return "menu"; }
+  void attach(ShellRuntime& runtime) override;
+  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override;
+
+ private:
+  struct Popup;
+
+  void create(const CommandCall& call, const Reply& reply);
+  void set_as_app_menu(const CommandCall& call, const Reply& reply);
+  void popup(const CommandCall& call, const Reply& reply);
+
+  GtkWidget* build_entry(const std::shared_ptr<const MenuRecord>& record, GtkAccelGroup* bound);
+  GtkWidget* build_menu(const MenuRecord& record, GtkAccelGroup* bound);
+  void retire_app_menu(const MenuRecord* successor);
+  static gboolean destroy_retired_bars(gpointer data);
+  static void popup_hidden(GtkWidget* menu, gpointer data);
+
+  std::shared_ptr<ResourceTable> table_;
+  ShellRuntime* runtime_ = nullptr;
+  std::shared_ptr<const ChannelRelease> channel_release_;
+  // Counts the page's documents: each numbers its channels afresh, so a
+  // channel id means something only to the document that made it.
+  std::uint64_t page_ = 0;
+  std::uint64_t generated_ids_ = 0;
+  std::shared_ptr<const MenuRecord> app_menu_;  // the record the bar was built from
+  GtkWidget* bar_ = nullptr;  // weak: cleared when the window destroys it
+  Owned<GtkAccelGroup, g_object_unref> accelerators_;
+  // Bars taken out of the window, each with a reference of ours and its
+  // accelerators (its items' labels refer to them), and the idle callback
+  // that destroys them once GTK has finished the events it has for them.
+  struct RetiredBar {
+    Owned<GtkAccelGroup, g_object_unref> accelerators;  // released after the bar
+    Owned<GtkWidget, g_object_unref> bar;
+  };
+  std::vector<RetiredBar> retired_bars_;
+  guint retire_source_ = 0;
+  Popup* open_popup_ = nullptr;
+};
+
 
 struct MenuService::Popup {
   MenuService* service;
@@ -448,6 +497,12 @@ void MenuService::popup_hidden(GtkWidget*, gpointer data) {
         return G_SOURCE_REMOVE;
       },
       popup);
+}
+
+}  // namespace
+
+std::unique_ptr<Service> make_menu_service(std::shared_ptr<ResourceTable> table) {
+  return std::make_unique<MenuService>(std::move(table));
 }
 
 }  // namespace quorvell::shell

@@ -1,7 +1,9 @@
 #pragma once
 
-// The "menu" service: menu records made one call at a time ("menu|new"),
-// installed as the window's menu bar or shown as a popup at the pointer.
+// The "menu" service's records (made one call at a time, "menu|new") and
+// the accelerators of their items; the service itself installs them as the
+// window's menu bar or shows them as a popup at the pointer
+// (make_menu_service in registered_services.h).
 
 #include <gtk/gtk.h>
 
@@ -14,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/glib_owner.h"
 #include "shell/services/resource_table.h"
 
 namespace quorvell::shell {
@@ -60,50 +61,6 @@ struct MenuRecord final : Resource {
   std::vector<std::shared_ptr<const MenuRecord>> entries;  // submenu, menu
   std::size_t depth = 0;         // submenu, menu: its own menu and those within it
   std::size_t entry_count = 0;   // submenu, menu: the entries of all those menus
-};
-
-class MenuService final : public Service {
- public:
-  explicit MenuService(std::shared_ptr<ResourceTable> table);
-  ~MenuService() override;
-
-  std::string_view name() const override { return "menu"; }
-  void attach(ShellRuntime& runtime) override;
-  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override;
-
- private:
-  struct Popup;
-
-  void create(const CommandCall& call, const Reply& reply);
-  void set_as_app_menu(const CommandCall& call, const Reply& reply);
-  void popup(const CommandCall& call, const Reply& reply);
-
-  GtkWidget* build_entry(const std::shared_ptr<const MenuRecord>& record, GtkAccelGroup* bound);
-  GtkWidget* build_menu(const MenuRecord& record, GtkAccelGroup* bound);
-  void retire_app_menu(const MenuRecord* successor);
-  static gboolean destroy_retired_bars(gpointer data);
-  static void popup_hidden(GtkWidget* menu, gpointer data);
-
-  std::shared_ptr<ResourceTable> table_;
-  ShellRuntime* runtime_ = nullptr;
-  std::shared_ptr<const ChannelRelease> channel_release_;
-  // Counts the page's documents: each numbers its channels afresh, so a
-  // channel id means something only to the document that made it.
-  std::uint64_t page_ = 0;
-  std::uint64_t generated_ids_ = 0;
-  std::shared_ptr<const MenuRecord> app_menu_;  // the record the bar was built from
-  GtkWidget* bar_ = nullptr;  // weak: cleared when the window destroys it
-  Owned<GtkAccelGroup, g_object_unref> accelerators_;
-  // Bars taken out of the window, each with a reference of ours and its
-  // accelerators (its items' labels refer to them), and the idle callback
-  // that destroys them once GTK has finished the events it has for them.
-  struct RetiredBar {
-    Owned<GtkAccelGroup, g_object_unref> accelerators;  // released after the bar
-    Owned<GtkWidget, g_object_unref> bar;
-  };
-  std::vector<RetiredBar> retired_bars_;
-  guint retire_source_ = 0;
-  Popup* open_popup_ = nullptr;
 };
 
 }  // namespace quorvell::shell

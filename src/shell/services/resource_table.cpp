@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/services/registered_services.h"
+
 namespace quorvell::shell {
 
 Rid ResourceTable::add(std::shared_ptr<const Resource> resource) {
@@ -37,6 +39,19 @@ Rid rid_argument(const Arguments& args) {
   return *rid;
 }
 
+namespace {
+
+// "resources|close" ({rid}) → null.
+class ResourcesService final : public Service {
+ public:
+  explicit ResourcesService(std::shared_ptr<ResourceTable> table) : table_(std::move(table)) {}
+  std::string_view name() const override { return "resources"; }
+  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override;
+
+ private:
+  std::shared_ptr<ResourceTable> table_;
+};
+
 bool ResourcesService::handle(std::string_view command, const CommandCall& call, const Reply& reply) {
   if (command != "close") return false;
   const Rid rid = rid_argument(Arguments(call));
@@ -46,6 +61,12 @@ bool ResourcesService::handle(std::string_view command, const CommandCall& call,
     reply.fail("no resource with rid " + std::to_string(rid));
   }
   return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Service> make_resources_service(std::shared_ptr<ResourceTable> table) {
+  return std::make_unique<ResourcesService>(std::move(table));
 }
 
 }  // namespace quorvell::shell

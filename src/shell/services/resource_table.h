@@ -13,7 +13,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "shell/arguments.h"
-#include "shell/service.h"
 
 namespace quorvell::shell {
 
@@ -49,16 +48,5 @@ class ResourceTable {
 std::optional<Rid> rid_from_json(const nlohmann::json& value);
 // The handle under "rid" of a call's arguments; refuses the call without one.
 Rid rid_argument(const Arguments& args);
-
-// "resources|close" ({rid}) → null.
-class ResourcesService final : public Service {
- public:
-  explicit ResourcesService(std::shared_ptr<ResourceTable> table) : table_(std::move(table)) {}
-  std::string_view name() const override { return "resources"; }
-  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override;
-
- private:
-  std::shared_ptr<ResourceTable> table_;
-};
 
 }  // namespace quorvell::shell

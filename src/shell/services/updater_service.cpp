@@ -1,29 +1,55 @@
-#include "shell/services/updater_service.h"
+// The "updater" service: the update client's check, download and install
+// for the page. Each command runs on a worker thread, off the window's event
+// loop; its answer and the download's channel messages come back through the
+// main loop. An offered update is a resource of the shell's table, held
+// under its rid.
+//
+//   check                 -> null, or the offered update's data for the page
+//   download_and_install  {onEvent, rid}  -> null once installed
+//   download              {onEvent, rid}  -> null once verified (kept for install)
+//   install               {rid}           -> null once installed
+//
+// check and the downloads take an optional timeout (ms). The page's
+// headers, proxy, target and allowDowngrades are accepted and ignored: the
+// client's own settings decide where it fetches from and what it installs.
+// Every failure is the client's plain text.
 
 #include <gio/gio.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <map>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "shell/application_context.h"
 #include "shell/arguments.h"
 #include "shell/services/registered_services.h"
+#include "shell/services/resource_table.h"
 #include "shell/shell_runtime.h"
+#include "update/client.h"
 #include "update/package_marker.h"
 
 namespace quorvell::shell {
 
-// Used on the main thread only; the workers hold copies of what they need.
-struct UpdaterService::Shared {
-  ShellRuntime* runtime = nullptr;  // none before the window exists and once the service is gone
-  std::uint32_t next_rid = 1;
-  std::map<std::uint32_t, update::Update> offered;
-  std::map<std::uint32_t, std::shared_ptr<const update::VerifiedPackage>> downloaded;
+namespace {
+
+struct OfferedUpdate final : Resource {
+  explicit OfferedUpdate(update::Update offered) : update(std::move(offered)) {}
+  update::Update update;
 };
 
-namespace {
+// What outlives the service for the workers' answers still on their way.
+// Used on the main thread only; the workers hold copies of what they need.
+struct Shared {
+  explicit Shared(std::shared_ptr<ResourceTable> resources) : table(std::move(resources)) {}
+  ShellRuntime* runtime = nullptr;  // none before the window exists and once the service is gone
+  std::shared_ptr<ResourceTable> table;  // the offered updates
+  std::map<Rid, std::shared_ptr<const update::VerifiedPackage>> downloaded;  // under the offer's rid
+};
 
 // One piece of work for a worker thread, then its ending on the main loop.
 struct Job {
@@ -55,12 +81,12 @@ void run_off_loop(Job job) {
 
 // A download's channel messages, moved from the worker to the main loop in
 // the order they happen.
-update::DownloadEvents channel_messages(std::shared_ptr<UpdaterService::Shared> shared,
+update::DownloadEvents channel_messages(std::shared_ptr<Shared> shared,
                                         std::optional<std::uint64_t> channel) {
   if (!channel) return [](const update::DownloadEvent&) {};
   return [shared = std::move(shared), id = *channel](const update::DownloadEvent& event) {
     struct Message {
-      std::shared_ptr<UpdaterService::Shared> shared;
+      std::shared_ptr<Shared> shared;
       std::uint64_t id;
       std::string json;
     };
@@ -86,13 +112,29 @@ update::RequestOptions request_options(const Arguments& args) {
   return options;
 }
 
-std::uint32_t rid_of(const Arguments& args) {
-  return static_cast<std::uint32_t>(args.integer("rid", 0, std::numeric_limits<std::uint32_t>::max()));
-}
+class UpdaterService final : public Service {
+ public:
+  explicit UpdaterService(std::shared_ptr<ResourceTable> table);
+  ~UpdaterService() override;
 
-}  // namespace
+  std::string_view name() const override { return "updater"; }
+  std::expected<void, std::string> setup(const ApplicationContext& context) override;
+  void attach(ShellRuntime& runtime) override;
+  bool handle(std::string_view command, const CommandCall& call, const Reply& reply) override;
 
-UpdaterService::UpdaterService() : shared_(std::make_shared<Shared>()) {}
+ private:
+  void check(const CommandCall& call, const Reply& reply);
+  void download(std::string_view command, const CommandCall& call, const Reply& reply);
+  void install(const CommandCall& call, const Reply& reply);
+  // A client for one task, with the trust store set up on this (the main) thread.
+  update::Client make_client() const;
+
+  std::optional<update::Settings> settings_;
+  std::shared_ptr<Shared> shared_;
+};
+
+UpdaterService::UpdaterService(std::shared_ptr<ResourceTable> table)
+    : shared_(std::make_shared<Shared>(std::move(table))) {}
 
 UpdaterService::~UpdaterService() { shared_->runtime = nullptr; }
 
@@ -132,9 +174,9 @@ void UpdaterService::check(const CommandCall& call, const Reply& reply) {
       [shared = shared_, current = settings_->current_version, result, reply] {
         if (!*result) return reply.fail(result->error());
         if (!**result) return reply.succeed("null");
-        const std::uint32_t rid = shared->next_rid++;
-        const update::Update& kept = shared->offered.insert_or_assign(rid, std::move(***result)).first->second;
-        reply.succeed(update::offered_update_json(rid, current, kept));
+        auto offered = std::make_shared<const OfferedUpdate>(std::move(***result));
+        const Rid rid = shared->table->add(offered);
+        reply.succeed(update::offered_update_json(rid, current, offered->update));
       },
   });
 }
@@ -142,16 +184,16 @@ void UpdaterService::check(const CommandCall& call, const Reply& reply) {
 void UpdaterService::download(std::string_view command, const CommandCall& call, const Reply& reply) {
   const Arguments args(call);
   const std::optional<std::uint64_t> channel = args.optional_channel("onEvent");
-  const std::uint32_t rid = rid_of(args);
+  const Rid rid = rid_argument(args);
   update::RequestOptions options = request_options(args);
-  const auto offered = shared_->offered.find(rid);
-  if (offered == shared_->offered.end()) args.reject("rid", "no update was offered under this id");
+  const std::shared_ptr<const OfferedUpdate> offered = shared_->table->find<OfferedUpdate>(rid);
+  if (!offered) args.reject("rid", "no update was offered under this id");
 
   const bool install_too = command == "download_and_install";
   auto failure = std::make_shared<std::optional<std::string>>();
   auto package = std::make_shared<std::optional<update::VerifiedPackage>>();
   run_off_loop({
-      [client = make_client(), offer = offered->second, options = std::move(options),
+      [client = make_client(), offer = offered->update, options = std::move(options),
        events = channel_messages(shared_, channel), install_too, failure, package] {
         if (install_too) {
           if (auto installed = client.download_and_install(offer, options, events); !installed) {
@@ -175,7 +217,7 @@ void UpdaterService::download(std::string_view command, const CommandCall& call,
 
 void UpdaterService::install(const CommandCall& call, const Reply& reply) {
   const Arguments args(call);
-  const std::uint32_t rid = rid_of(args);
+  const Rid rid = rid_argument(args);
   const auto downloaded = shared_->downloaded.find(rid);
   if (downloaded == shared_->downloaded.end()) args.reject("rid", "no update was downloaded under this id");
 
@@ -192,6 +234,10 @@ void UpdaterService::install(const CommandCall& call, const Reply& reply) {
   });
 }
 
-std::unique_ptr<Service> make_updater_service() { return std::make_unique<UpdaterService>(); }
+}  // namespace
+
+std::unique_ptr<Service> make_updater_service(std::shared_ptr<ResourceTable> table) {
+  return std::make_unique<UpdaterService>(std::move(table));
+}
 
 }  // namespace quorvell::shell

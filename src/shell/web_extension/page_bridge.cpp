@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "shell/app_origin.h"
+#include "shell/glib_owner.h"
 #include "shell/page_bridge_protocol.h"
 #include "shell/reply_region.h"
 
@@ -27,8 +28,7 @@ namespace {
 // over as JSON text, which also keeps object key order. A lone surrogate
 // (half of a pair cut by an edit) would make the text JSON no reader
 // accepts: it goes over as U+FFFD. `invokeTransport` asks for the reply in
-// the command's transport form, where it has one (evaluate_notebook's is
-// linear in the notebook; the page's host layer decodes it).
+// the command's transport form (ReplyForm in page_bridge_protocol.h).
 constexpr char bridge_script[] = R"JS((send) => {
   const wellFormed = (key, value) => (typeof value === "string" ? value.toWellFormed() : value);
   const channels = new Map();
@@ -107,96 +107,83 @@ RegionPool& regions() {
 // may come back in.
 struct PendingCall {
   PendingCall(JSCValue* resolve_function, JSCValue* reject_function, std::optional<std::size_t> region_index)
-      : resolve(JSC_VALUE(g_object_ref(resolve_function))),
-        reject(JSC_VALUE(g_object_ref(reject_function))),
-        region(region_index) {}
+      : resolve(take_reference(resolve_function)), reject(take_reference(reject_function)), region(region_index) {}
   ~PendingCall() {
     if (region) regions().release(*region);
-    g_object_unref(resolve);
-    g_object_unref(reject);
   }
   PendingCall(const PendingCall&) = delete;
   PendingCall& operator=(const PendingCall&) = delete;
 
   void settle(GBytes* envelope) const {
-    JSCValue* text = jsc_value_new_string_from_bytes(jsc_value_get_context(resolve), envelope);
-    g_object_unref(jsc_value_function_call(resolve, JSC_TYPE_VALUE, text, G_TYPE_NONE));
-    g_object_unref(text);
+    g_autoptr(JSCValue) text = jsc_value_new_string_from_bytes(jsc_value_get_context(resolve.get()), envelope);
+    g_autoptr(JSCValue) returned = jsc_value_function_call(resolve.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE);
   }
   void refuse(const std::string& reason) const {
-    g_object_unref(jsc_value_function_call(reject, G_TYPE_STRING, reason.c_str(), G_TYPE_NONE));
+    g_autoptr(JSCValue) returned = jsc_value_function_call(reject.get(), G_TYPE_STRING, reason.c_str(), G_TYPE_NONE);
   }
 
-  JSCValue* resolve;
-  JSCValue* reject;
+  Owned<JSCValue, g_object_unref> resolve;
+  Owned<JSCValue, g_object_unref> reject;
   std::optional<std::size_t> region;
 };
 
-// The envelope of a reply: inline, or the first bytes of the call's region.
+// The envelope of a reply: inline, or the first bytes of the call's region;
+// none when it cannot be read. The caller owns it.
 GBytes* reply_envelope(WebKitUserMessage* reply, const PendingCall& call) {
   GVariant* parameters = webkit_user_message_get_parameters(reply);
   if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(page_bridge::reply_parameters))) return nullptr;
   guint64 length = 0;
-  GVariant* inline_bytes = nullptr;
+  g_autoptr(GVariant) inline_bytes = nullptr;
   g_variant_get(parameters, "(t@ay)", &length, &inline_bytes);
-  GBytes* envelope = nullptr;
-  if (length == 0) {
-    envelope = g_variant_get_data_as_bytes(inline_bytes);
-  } else if (call.region) {
-    if (auto mapped = MappedReply::map(regions().fd(*call.region), length)) {
-      auto* owned = new MappedReply(std::move(*mapped));
-      envelope = g_bytes_new_with_free_func(owned->bytes().data(), owned->bytes().size(),
-                                            [](gpointer data) { delete static_cast<MappedReply*>(data); }, owned);
-    }
-  }
-  g_variant_unref(inline_bytes);
-  return envelope;
+  if (length == 0) return g_variant_get_data_as_bytes(inline_bytes);
+  if (!call.region) return nullptr;
+  std::optional<MappedReply> mapped = MappedReply::map(regions().fd(*call.region), length);
+  if (!mapped) return nullptr;
+  auto* kept = new MappedReply(std::move(*mapped));
+  return g_bytes_new_with_free_func(kept->bytes().data(), kept->bytes().size(),
+                                    [](gpointer data) { delete static_cast<MappedReply*>(data); }, kept);
 }
 
 void reply_arrived(GObject* source, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
-  GError* error = nullptr;
-  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(WebKitUserMessage) reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
   if (!reply) {
     call->refuse(std::string("the shell did not answer: ") + (error ? error->message : "no reply"));
-    if (error) g_error_free(error);
     return;
   }
-  GBytes* envelope = reply_envelope(reply, *call);
-  g_object_unref(reply);
+  g_autoptr(GBytes) envelope = reply_envelope(reply, *call);
   if (!envelope) {
     call->refuse("the shell's reply could not be read");
     return;
   }
   call->settle(envelope);  // copies the text into the page's heap
-  g_bytes_unref(envelope);
 }
 
 void send_call(JSCValue* text, gboolean transport_form, JSCValue* resolve, JSCValue* reject, gpointer data) {
   auto* page = static_cast<WebKitWebPage*>(data);
   auto call = std::make_unique<PendingCall>(resolve, reject, regions().acquire());
-  GBytes* bytes = jsc_value_to_string_as_bytes(text);
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(text);
+  // Floating: the message takes it.
   GVariant* parameters = g_variant_new("(b@ay)", transport_form,
                                        g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE));
-  g_bytes_unref(bytes);
-  GUnixFDList* fds = g_unix_fd_list_new();
+  g_autoptr(GUnixFDList) fds = g_unix_fd_list_new();
   if (call->region) g_unix_fd_list_append(fds, regions().fd(*call->region), nullptr);
+  // Floating as well: sending it sinks it.
   WebKitUserMessage* message = webkit_user_message_new_with_fd_list(page_bridge::invoke_message, parameters, fds);
-  g_object_unref(fds);
   webkit_web_page_send_message_to_view(page, message, nullptr, reply_arrived, call.release());
 }
 
 void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   const char* uri = webkit_frame_get_uri(frame);
   if (!webkit_frame_is_main_frame(frame) || !uri || !is_app_uri(uri)) return;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* install = jsc_context_evaluate(context, bridge_script, -1);
-  JSCValue* send = jsc_value_new_function(context, nullptr, G_CALLBACK(send_call), page, nullptr, G_TYPE_NONE, 4,
-                                          JSC_TYPE_VALUE, G_TYPE_BOOLEAN, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  g_object_unref(jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE));
-  g_object_unref(send);
-  g_object_unref(install);
-  g_object_unref(context);
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
+  g_autoptr(JSCValue) install = jsc_context_evaluate(context, bridge_script, -1);
+  g_autoptr(JSCValue) send = jsc_value_new_function(context, nullptr, G_CALLBACK(send_call), page, nullptr,
+                                                    G_TYPE_NONE, 4, JSC_TYPE_VALUE, G_TYPE_BOOLEAN, JSC_TYPE_VALUE,
+                                                    JSC_TYPE_VALUE);
+  g_autoptr(JSCValue) installed = jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE);
 }
 
 }  // namespace

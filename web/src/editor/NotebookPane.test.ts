@@ -3,7 +3,7 @@ import { act, createElement, createRef } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { HostBridge } from '../host/ipc';
-import type { EvaluationArgs, NotebookResultFormat } from './evaluationRequests';
+import type { EvaluationArgs, NotebookResultFormat } from '../host/evaluateNotebook';
 import { NotebookPane, type NotebookPaneHandle, type NotebookPaneProps } from './NotebookPane';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

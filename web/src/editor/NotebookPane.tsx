@@ -12,7 +12,11 @@ import {
   lineNumbers,
   type ViewUpdate,
 } from '@codemirror/view';
-import { evaluateNotebook } from '../host/evaluateNotebook';
+import {
+  evaluateNotebook,
+  type EvaluationArgs,
+  type NotebookResultFormat,
+} from '../host/evaluateNotebook';
 import { styleNonce } from '../host/styleNonce';
 import { caretBlink } from './caretBlink';
 import { editorContextMenu } from './editorContextMenu';
@@ -22,9 +26,7 @@ import {
   cursorLineIndexOf,
   evaluationArgs,
   updateTrigger,
-  type EvaluationArgs,
   type EvaluationCycle,
-  type NotebookResultFormat,
 } from './evaluationRequests';
 import {
   connectHorizontalScroll,

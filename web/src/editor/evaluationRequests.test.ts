@@ -5,8 +5,8 @@ import {
   evaluationArgs,
   evaluationDebounceMs,
   updateTrigger,
-  type NotebookResultFormat,
 } from './evaluationRequests';
+import type { NotebookResultFormat } from '../host/evaluateNotebook';
 
 const format: NotebookResultFormat = {
   maximumFractionDigits: 2,

@@ -3,27 +3,11 @@
 // count. The pane wires it to the editor; tests drive it with fakes.
 
 import type { EditorState } from '@codemirror/state';
+import type { EvaluationArgs, NotebookResultFormat } from '../host/evaluateNotebook';
 import { failureText } from '../host/ipc';
-
-export const evaluateNotebookCommand = 'evaluate_notebook';
-
-/** How the engine writes results; the same four keys, in this order, as the engine reads them. */
-export interface NotebookResultFormat {
-  maximumFractionDigits: number;
-  roundingMode: 'halfEven' | 'halfUp' | 'halfDown' | 'down' | 'up' | 'floor' | 'ceiling';
-  thousandSeparator: 'none' | 'comma' | 'space';
-  decimalSeparator: 'period' | 'comma';
-}
 
 /** The pause in typing after which the text is sent. */
 export const evaluationDebounceMs = 300;
-
-/** The argument object of `evaluate_notebook`; key order is part of the call. */
-export interface EvaluationArgs {
-  document: string;
-  activeLineIndex: number;
-  resultFormat: NotebookResultFormat;
-}
 
 /** 0-based line of the main selection's head: the line the engine treats as being typed. */
 export function cursorLineIndexOf(state: EditorState): number {

@@ -1,8 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { EvaluationArgs } from '../editor/evaluationRequests';
 import type { NotebookEvaluationDto } from '../editor/notebookTypes';
-import { evaluateNotebook } from './evaluateNotebook';
+import { evaluateNotebook, type EvaluationArgs } from './evaluateNotebook';
 import type { HostBridge } from './ipc';
 
 // The engine's reply and transport form of one notebook (written by

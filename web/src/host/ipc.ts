@@ -11,7 +11,7 @@ export interface HostBridge {
   invoke(cmd: string, args?: object): Promise<unknown>;
   /**
    * As invoke, answered in the command's transport form where it has one
-   * (see evaluationTransport.ts). The shell's bridge has it; stand-ins may not.
+   * (its caller decodes it). The shell's bridge has it; stand-ins may not.
    */
   invokeTransport?(cmd: string, args?: object): Promise<unknown>;
   channel(callback: (payload: unknown) => void): ChannelRef;

@@ -3,7 +3,7 @@
 // force, so edits that were not saved are gone.
 
 import { useEffect, useState, type FormEvent } from 'react';
-import type { NotebookResultFormat } from '../editor/evaluationRequests';
+import type { NotebookResultFormat } from '../host/evaluateNotebook';
 import {
   type AppSettings,
   clampFractionDigits,

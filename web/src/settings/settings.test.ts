@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { NotebookResultFormat } from '../editor/evaluationRequests';
+import type { NotebookResultFormat } from '../host/evaluateNotebook';
 import type { KeyValueStorage } from '../storage/storedValues';
 import {
   clampFractionDigits,

@@ -1,7 +1,7 @@
 // The user's settings: the option tables, validation of what is stored, and
 // the stored form. No state of its own; `AppShell` holds the settings in force.
 
-import type { NotebookResultFormat } from '../editor/evaluationRequests';
+import type { NotebookResultFormat } from '../host/evaluateNotebook';
 import { isPlainObject, type KeyValueStorage } from '../storage/storedValues';
 
 export type ColorScheme = 'light' | 'dark' | 'auto';
