@@ -2,10 +2,9 @@
 // shown tab, the file-path notice, the dialogs, the page's own keys and the
 // session written after every change.
 
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { AboutDialog } from './dialogs/AboutDialog';
+import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { setEditorFocus } from './dialogs/focusReturn';
-import { HelpDialog } from './dialogs/HelpDialog';
+import { AboutDialog, checkForUpdates, HelpDialog, SettingsDialog } from './dialogs/lazyDialogs';
 import { useAppMenu } from './files/useAppMenu';
 import { useNotebookFiles } from './files/useNotebookFiles';
 import { type NotebookPaneHandle, NotebookPane } from './editor/NotebookPane';
@@ -13,7 +12,6 @@ import type { NotebookEvaluationDto } from './editor/notebookTypes';
 import { globalKeyAction, type GlobalKeyAction } from './globalKeys';
 import { isDesktopHost } from './host/ipc';
 import { useColorSchemeWatcher } from './settings/colorScheme';
-import { SettingsDialog } from './settings/SettingsDialog';
 import {
   type AppSettings,
   loadAppSettings,
@@ -23,7 +21,6 @@ import {
 import { hasFilePath } from './tabs/session';
 import { TabBar } from './tabs/TabBar';
 import { useTabSession } from './tabs/useTabSession';
-import { checkForUpdates } from './update/checkForUpdates';
 
 /** How long the file-path notice stays. */
 export const filePathNoticeMs = 6000;
@@ -126,7 +123,7 @@ export function AppShell() {
   const openAboutDialog = useCallback(() => setAboutOpen(true), []);
   // The session is stored before an update is installed and the program restarts.
   const checkForUpdatesFromMenu = useCallback(
-    () => void checkForUpdates({ beforeInstall: persistSession }),
+    () => checkForUpdates({ beforeInstall: persistSession }),
     [persistSession],
   );
   // Once, after the first render and before the session is written, with the
@@ -137,7 +134,7 @@ export function AppShell() {
     if (startupCheckDone.current) return;
     startupCheckDone.current = true;
     if (isDesktopHost() && checkUpdatesAtStart) {
-      void checkForUpdates({ beforeInstall: persistSession, silentIfLatest: true });
+      checkForUpdates({ beforeInstall: persistSession, silentIfLatest: true });
     }
   }, [checkUpdatesAtStart, persistSession]);
   // --- end of updates and the about box ---
@@ -174,18 +171,20 @@ export function AppShell() {
   const desktopHost = isDesktopHost();
   return (
     <div className="appShell">
-      <SettingsDialog
-        open={settingsOpen}
-        appliedFormat={settings.resultFormat}
-        appliedSmartCopyAsDefault={settings.smartCopyAsDefault}
-        appliedColorScheme={settings.colorScheme}
-        appliedCheckUpdatesOnStartup={settings.checkUpdatesOnStartup}
-        onClose={() => setSettingsOpen(false)}
-        onSave={applySettings}
-        onCheckForUpdates={desktopHost ? checkForUpdatesFromMenu : undefined}
-      />
-      <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} />
-      <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
+      <Suspense fallback={null}>
+        <SettingsDialog
+          open={settingsOpen}
+          appliedFormat={settings.resultFormat}
+          appliedSmartCopyAsDefault={settings.smartCopyAsDefault}
+          appliedColorScheme={settings.colorScheme}
+          appliedCheckUpdatesOnStartup={settings.checkUpdatesOnStartup}
+          onClose={() => setSettingsOpen(false)}
+          onSave={applySettings}
+          onCheckForUpdates={desktopHost ? checkForUpdatesFromMenu : undefined}
+        />
+        <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} />
+        <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
+      </Suspense>
       <main className="notebookMain">
         <section className="editorPane" aria-label="Notebook">
           <TabBar
