@@ -3,6 +3,7 @@
 // session written after every change.
 
 import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { afterFirstPaint } from './afterFirstPaint';
 import { setEditorFocus } from './dialogs/focusReturn';
 import { AboutDialog, checkForUpdates, HelpDialog, SettingsDialog } from './dialogs/lazyDialogs';
 import { useAppMenu } from './files/useAppMenu';
@@ -11,6 +12,7 @@ import { type NotebookPaneHandle, NotebookPane } from './editor/NotebookPane';
 import type { NotebookEvaluationDto } from './editor/notebookTypes';
 import { globalKeyAction, type GlobalKeyAction } from './globalKeys';
 import { isDesktopHost } from './host/ipc';
+import { preloadServices } from './host/services';
 import { useColorSchemeWatcher } from './settings/colorScheme';
 import {
   type AppSettings,
@@ -34,10 +36,23 @@ export function AppShell() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [helpOpen, setHelpOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
+  const [firstPaintDone, setFirstPaintDone] = useState(false);
   const [filePathNotice, setFilePathNotice] = useState<string | null>(null);
   // The last failure of each tab's evaluation, or null after a success.
   const [evaluationErrors, setEvaluationErrors] = useState<ReadonlyMap<string, string | null>>(
     () => new Map(),
+  );
+
+  // The shell serves the service modules and the boxes from memory: fetching
+  // them once the first frame is painted spares the first menu or box the
+  // wait without delaying that frame. A plain browser has no services.
+  useEffect(
+    () =>
+      afterFirstPaint(() => {
+        setFirstPaintDone(true);
+        if (isDesktopHost()) preloadServices();
+      }),
+    [],
   );
 
   // Typing goes to the text from the start, and back to it when a box closes.
@@ -171,20 +186,22 @@ export function AppShell() {
   const desktopHost = isDesktopHost();
   return (
     <div className="appShell">
-      <Suspense fallback={null}>
-        <SettingsDialog
-          open={settingsOpen}
-          appliedFormat={settings.resultFormat}
-          appliedSmartCopyAsDefault={settings.smartCopyAsDefault}
-          appliedColorScheme={settings.colorScheme}
-          appliedCheckUpdatesOnStartup={settings.checkUpdatesOnStartup}
-          onClose={() => setSettingsOpen(false)}
-          onSave={applySettings}
-          onCheckForUpdates={desktopHost ? checkForUpdatesFromMenu : undefined}
-        />
-        <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} />
-        <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
-      </Suspense>
+      {(firstPaintDone || settingsOpen || helpOpen || aboutOpen) && (
+        <Suspense fallback={null}>
+          <SettingsDialog
+            open={settingsOpen}
+            appliedFormat={settings.resultFormat}
+            appliedSmartCopyAsDefault={settings.smartCopyAsDefault}
+            appliedColorScheme={settings.colorScheme}
+            appliedCheckUpdatesOnStartup={settings.checkUpdatesOnStartup}
+            onClose={() => setSettingsOpen(false)}
+            onSave={applySettings}
+            onCheckForUpdates={desktopHost ? checkForUpdatesFromMenu : undefined}
+          />
+          <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} />
+          <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
+        </Suspense>
+      )}
       <main className="notebookMain">
         <section className="editorPane" aria-label="Notebook">
           <TabBar

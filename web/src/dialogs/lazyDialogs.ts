@@ -1,7 +1,7 @@
 // The boxes and the update flow are not on screen at start: their code comes
 // in chunks of its own, so the first render parses only what it shows. The
-// boxes are rendered (closed) from the start, which fetches their chunks
-// right after the first render, so a box asked for later opens at once.
+// page renders the boxes (closed) once its first frame is painted, which
+// fetches their chunks then, so a box asked for later opens at once.
 
 import { lazy } from 'react';
 import type { CheckForUpdatesOptions } from '../update/checkForUpdates';
