@@ -113,11 +113,11 @@ TEST(EmbeddedPage, HoldsExactlyThePageDirectory) {
   EXPECT_LT(stored, total) << "the page is meant to stay compressed";
 }
 
-TEST(EmbeddedPage, RealPageHasElevenFiles) {
+TEST(EmbeddedPage, RealPageHasSixteenFiles) {
   if (!QUORVELL_PAGE_FROM_WEB) GTEST_SKIP() << "built over " << QUORVELL_PAGE_DIR << ", not web/";
   const AssetTable assets = embedded_assets();
-  EXPECT_EQ(assets.files.size(), 11U);
-  EXPECT_EQ(assets.script_hashes.size(), 8U);
+  EXPECT_EQ(assets.files.size(), 16U);
+  EXPECT_EQ(assets.script_hashes.size(), 13U);
 }
 
 // One hash per script, in the form a content-security policy names it; no

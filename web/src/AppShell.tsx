@@ -2,19 +2,19 @@
 // shown tab, the file-path notice, the dialogs, the page's own keys and the
 // session written after every change.
 
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { AboutDialog } from './dialogs/AboutDialog';
+import { Suspense, useCallback, useEffect, useRef, useState } from 'react';
+import { afterFirstPaint } from './afterFirstPaint';
 import { setEditorFocus } from './dialogs/focusReturn';
-import { HelpDialog } from './dialogs/HelpDialog';
+import { AboutDialog, checkForUpdates, HelpDialog, SettingsDialog } from './dialogs/lazyDialogs';
 import { useAppMenu } from './files/appMenu';
 import { useNotebookFiles } from './files/useNotebookFiles';
 import { type NotebookPaneHandle, NotebookPane } from './editor/NotebookPane';
 import type { NotebookEvaluationDto } from './editor/notebookTypes';
 import { useGlobalKeys } from './globalKeys';
 import { isDesktopHost } from './host/ipc';
+import { preloadServices } from './host/services';
 import type { PageCommands } from './pageCommands';
 import { useColorSchemeWatcher } from './settings/colorScheme';
-import { SettingsDialog } from './settings/SettingsDialog';
 import {
   type AppSettings,
   loadAppSettings,
@@ -24,7 +24,6 @@ import {
 import { hasFilePath } from './tabs/session';
 import { TabBar } from './tabs/TabBar';
 import { useTabSession } from './tabs/useTabSession';
-import { checkForUpdates } from './update/checkForUpdates';
 
 /** How long the file-path notice stays. */
 export const filePathNoticeMs = 6000;
@@ -38,10 +37,23 @@ export function AppShell() {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [helpOpen, setHelpOpen] = useState(false);
   const [aboutOpen, setAboutOpen] = useState(false);
+  const [firstPaintDone, setFirstPaintDone] = useState(false);
   const [filePathNotice, setFilePathNotice] = useState<string | null>(null);
   // The last failure of each tab's evaluation, or null after a success.
   const [evaluationErrors, setEvaluationErrors] = useState<ReadonlyMap<string, string | null>>(
     () => new Map(),
+  );
+
+  // The shell serves the service modules and the boxes from memory: fetching
+  // them once the first frame is painted spares the first menu or box the
+  // wait without delaying that frame. A plain browser has no services.
+  useEffect(
+    () =>
+      afterFirstPaint(() => {
+        setFirstPaintDone(true);
+        if (isDesktopHost()) preloadServices();
+      }),
+    [],
   );
 
   // Typing goes to the text from the start, and back to it when a box closes.
@@ -105,7 +117,7 @@ export function AppShell() {
     openHelp: () => setHelpOpen(true),
     openAbout: () => setAboutOpen(true),
     // The session is stored before an update is installed and the program restarts.
-    checkForUpdates: () => void checkForUpdates({ beforeInstall: persistSession }),
+    checkForUpdates: () => checkForUpdates({ beforeInstall: persistSession }),
     openFile: () => void files.openFile(),
     saveFile: () => void files.saveFile(),
     saveAsFile: () => void files.saveAsFile(),
@@ -122,7 +134,7 @@ export function AppShell() {
     if (startupCheckDone.current) return;
     startupCheckDone.current = true;
     if (isDesktopHost() && checkUpdatesAtStart) {
-      void checkForUpdates({ beforeInstall: persistSession, silentIfLatest: true });
+      checkForUpdates({ beforeInstall: persistSession, silentIfLatest: true });
     }
   }, [checkUpdatesAtStart, persistSession]);
 
@@ -149,18 +161,22 @@ export function AppShell() {
   const desktopHost = isDesktopHost();
   return (
     <div className="appShell">
-      <SettingsDialog
-        open={settingsOpen}
-        appliedFormat={settings.resultFormat}
-        appliedSmartCopyAsDefault={settings.smartCopyAsDefault}
-        appliedColorScheme={settings.colorScheme}
-        appliedCheckUpdatesOnStartup={settings.checkUpdatesOnStartup}
-        onClose={() => setSettingsOpen(false)}
-        onSave={applySettings}
-        onCheckForUpdates={desktopHost ? commands.checkForUpdates : undefined}
-      />
-      <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} />
-      <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
+      {(firstPaintDone || settingsOpen || helpOpen || aboutOpen) && (
+        <Suspense fallback={null}>
+          <SettingsDialog
+            open={settingsOpen}
+            appliedFormat={settings.resultFormat}
+            appliedSmartCopyAsDefault={settings.smartCopyAsDefault}
+            appliedColorScheme={settings.colorScheme}
+            appliedCheckUpdatesOnStartup={settings.checkUpdatesOnStartup}
+            onClose={() => setSettingsOpen(false)}
+            onSave={applySettings}
+            onCheckForUpdates={desktopHost ? commands.checkForUpdates : undefined}
+          />
+          <HelpDialog open={helpOpen} onClose={() => setHelpOpen(false)} />
+          <AboutDialog open={aboutOpen} onClose={() => setAboutOpen(false)} />
+        </Suspense>
+      )}
       <main className="notebookMain">
         <section className="editorPane" aria-label="Notebook">
           <TabBar

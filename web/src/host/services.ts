@@ -9,3 +9,16 @@ export const loadWindow = () => import('./window');
 export const loadApp = () => import('./app');
 export const loadImage = () => import('./image');
 export const loadDpi = () => import('./dpi');
+
+/** Fetches every service ahead of its first use. */
+export function preloadServices(): void {
+  Promise.all([
+    loadApp(),
+    loadDialog(),
+    loadFs(),
+    loadMenu(),
+    loadWindow(),
+    loadImage(),
+    loadDpi(),
+  ]).catch((error: unknown) => console.error('host services:', error));
+}
