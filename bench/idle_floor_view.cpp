@@ -19,7 +19,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "bare_window.h"
+
 namespace {
+
+using namespace quorvell::bench;
 
 constexpr char native_page[] =
     "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Floor</title></head>"
@@ -71,28 +75,13 @@ int main(int argc, char** argv) {
     g_object_set(gtk_settings_get_default(), "gtk-cursor-blink", TRUE, "gtk-cursor-blink-time", INT_MAX, nullptr);
   }
 
-  g_autofree gchar* data_dir = g_build_filename(g_get_user_data_dir(), "idle-floor", nullptr);
-  g_autofree gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), "idle-floor", nullptr);
-  g_autoptr(WebKitWebsiteDataManager) data =
-      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
-  g_autoptr(WebKitWebContext) context = webkit_web_context_new_with_website_data_manager(data);
-  webkit_web_context_register_uri_scheme(context, "floor", serve, nullptr, nullptr);
-  if (std::string(argv[3]) == "1") webkit_web_context_set_sandbox_enabled(context, TRUE);
-
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  WebKitWebView* view = bare_web_view("idle-floor", "floor", serve, std::string(argv[3]) == "1");
   g_signal_connect(view, "notify::title", G_CALLBACK(announce_focus), nullptr);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "floor://page/index.html");
-
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Floor");
-  gtk_window_set_default_size(GTK_WINDOW(window), std::atoi(argv[1]), std::atoi(argv[2]));
-  gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  gtk_widget_show_all(window);
-  gtk_window_present(GTK_WINDOW(window));
-  gtk_widget_grab_focus(view);
+  webkit_web_view_load_uri(view, "floor://page/index.html");
+  GtkWindow* window = bare_window("idle-floor", view, std::atoi(argv[1]), std::atoi(argv[2]));
+  gtk_widget_show_all(GTK_WIDGET(window));
+  gtk_window_present(window);
+  gtk_widget_grab_focus(GTK_WIDGET(view));
   gtk_main();
   return 0;
 }
