@@ -14,13 +14,19 @@
 // 4. Idle: the editor focused, its caret blinking, nothing else for 10 s; CPU
 //    time of this process and every process it started (web, network), from
 //    /proc/<pid>/task/*/schedstat, over the wall time, in % of one core.
+//    Its floor, interleaved with it and measured alike: a bare web view with
+//    the program's window size, acceleration policy and sandbox setting and
+//    one focused editable line (idle_floor_view), its native caret blinking,
+//    and again with a drawn caret blinked the way the program blinks its own.
 // 5. Paste: 1,000 ordinary lines put on the clipboard and pasted into the
 //    editor by the web view's own paste command; CPU of the same processes in
 //    20 ms buckets. Settled: the first moment after which half a second
 //    passes using under 5% of one core (the caret's blinking stays below);
 //    the figure is that moment, from the paste.
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -29,12 +35,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "notebook_generator.h"
 #include "page_driver.h"
 #include "processes.h"
+#include "shell/application_context.h"
+#include "shell/web_process_sandbox.h"
 
 namespace {
 
@@ -172,9 +181,10 @@ void focus_editor(GtkWindow* window, WebKitWebView* view) {
              10000);
 }
 
-// % of one core, over `seconds` of nothing but the caret.
-double idle_cpu_percent(int seconds) {
-  CpuMeter meter(process_tree());
+// % of one core that `root`'s processes use, over `seconds` of nothing but
+// the caret.
+double idle_cpu_percent(int seconds, pid_t root = getpid()) {
+  CpuMeter meter(process_tree(root));
   const gint64 start = g_get_monotonic_time();
   run_loop_for(seconds * 1000);
   const double wall_ns = static_cast<double>(g_get_monotonic_time() - start) * 1000.0;
@@ -224,6 +234,79 @@ Settling paste_until_settled(WebKitWebView* view, const std::string& text) {
   return out;
 }
 
+// idle_floor_view in `mode`, started and running until it is killed; it
+// says "focused" once its line has the focus.
+class FloorView {
+ public:
+  explicit FloorView(const char* mode) {
+    const quorvell::shell::ApplicationContext context =
+        quorvell::shell::build_application_context(quorvell::shell::embedded_assets());
+    const quorvell::shell::WindowConfig& window = context.windows.front();
+    const std::string width = std::to_string(static_cast<int>(window.width));
+    const std::string height = std::to_string(static_cast<int>(window.height));
+    const char* argv[] = {QUORVELL_IDLE_FLOOR_VIEW, width.c_str(), height.c_str(),
+                          quorvell::shell::web_process_sandbox_failure() ? "0" : "1", mode, nullptr};
+    GError* error = nullptr;
+    int out = -1;
+    if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                  nullptr, &pid_, nullptr, &out, nullptr, &error)) {
+      std::printf("idle_floor_view did not start: %s\n", error->message);
+      g_error_free(error);
+      return;
+    }
+    out_ = g_io_channel_unix_new(out);
+    g_io_channel_set_close_on_unref(out_, TRUE);
+    watch_ = g_io_add_watch(out_, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), read_line, this);
+  }
+  FloorView(const FloorView&) = delete;
+  FloorView& operator=(const FloorView&) = delete;
+
+  ~FloorView() {
+    if (watch_) g_source_remove(watch_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_) g_io_channel_unref(out_);
+  }
+
+  bool focused(int timeout_ms) {
+    return pid_ > 0 && spin_until([&] { return focused_ || ended_; }, timeout_ms) && focused_;
+  }
+  pid_t pid() const { return pid_; }
+
+ private:
+  static gboolean read_line(GIOChannel* channel, GIOCondition, gpointer data) {
+    auto& self = *static_cast<FloorView*>(data);
+    gchar* line = nullptr;
+    if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
+      self.ended_ = true;
+      self.watch_ = 0;
+      return G_SOURCE_REMOVE;
+    }
+    self.focused_ = self.focused_ || std::string(line) == "focused\n";
+    g_free(line);
+    return G_SOURCE_CONTINUE;
+  }
+
+  GPid pid_ = 0;
+  GIOChannel* out_ = nullptr;
+  guint watch_ = 0;
+  bool focused_ = false;
+  bool ended_ = false;
+};
+
+// One 10 s idle sample of a fresh floor view in `mode`, after it settled.
+std::optional<double> floor_idle_percent(const char* mode) {
+  FloorView floor(mode);
+  if (!floor.focused(30000)) {
+    std::printf("idle_floor_view %s did not focus its line\n", mode);
+    return std::nullopt;
+  }
+  run_loop_for(2000);  // its start-up's own work is not counted
+  return idle_cpu_percent(10, floor.pid());
+}
+
 bool calls_wanted = true, painting_wanted = true;
 
 void measure_calls(WebKitWebView* view) {
@@ -250,10 +333,17 @@ void measure_calls(WebKitWebView* view) {
 }
 
 void measure_painting(GtkWindow* window, WebKitWebView* view) {
+  std::vector<double> idle, native_floor, drawn_floor;
+  for (int i = 0; i < 3; ++i) {
+    focus_editor(window, view);
+    idle.push_back(idle_cpu_percent(10));
+    if (const auto percent = floor_idle_percent("native")) native_floor.push_back(*percent);
+    if (const auto percent = floor_idle_percent("drawn")) drawn_floor.push_back(*percent);
+  }
   focus_editor(window, view);
-  std::vector<double> idle;
-  for (int i = 0; i < 3; ++i) idle.push_back(idle_cpu_percent(10));
   print_row("idle 10 s, editor focused, caret blinking", figures_of(idle), "%", "<= 1", 1);
+  print_row("  floor: bare web view, native caret blinking", figures_of(native_floor), "%");
+  print_row("  floor: bare web view, drawn caret blinking", figures_of(drawn_floor), "%");
 
   const std::string paste = generate_notebook(1'000, 100, seed) + "\n";
   std::vector<double> settle, spent;

@@ -12,9 +12,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "bare_window.h"
 #include "start_stamps.h"
 
 namespace {
+
+using namespace quorvell::bench;
 
 constexpr char page[] =
     "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>Bare</title></head>"
@@ -36,26 +39,11 @@ int main(int argc, char** argv) {
   static quorvell::bench::StartStamps stamps(main_entry);
   gtk_init(nullptr, nullptr);
 
-  g_autofree gchar* data_dir = g_build_filename(g_get_user_data_dir(), "bare-view", nullptr);
-  g_autofree gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), "bare-view", nullptr);
-  g_autoptr(WebKitWebsiteDataManager) data =
-      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
-  g_autoptr(WebKitWebContext) context = webkit_web_context_new_with_website_data_manager(data);
-  webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
-  if (std::string(argv[3]) == "1") webkit_web_context_set_sandbox_enabled(context, TRUE);
-
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://page/index.html");
-
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Bare");
-  gtk_window_set_default_size(GTK_WINDOW(window), std::atoi(argv[1]), std::atoi(argv[2]));
-  gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  gtk_widget_show_all(window);
-  stamps.watch(GTK_WINDOW(window), WEBKIT_WEB_VIEW(view));
+  WebKitWebView* view = bare_web_view("bare-view", "bare", serve, std::string(argv[3]) == "1");
+  webkit_web_view_load_uri(view, "bare://page/index.html");
+  GtkWindow* window = bare_window("bare-view", view, std::atoi(argv[1]), std::atoi(argv[2]));
+  gtk_widget_show_all(GTK_WIDGET(window));
+  stamps.watch(window, view);
   gtk_main();
   return 0;
 }

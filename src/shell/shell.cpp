@@ -12,6 +12,7 @@
 #include "shell/file_drops.h"
 #include "shell/file_scope.h"
 #include "shell/glib_owner.h"
+#include "shell/native_caret.h"
 #include "shell/network_isolation.h"
 #include "shell/private_directory.h"
 #include "shell/shell_runtime.h"
@@ -358,6 +359,7 @@ std::expected<int, std::string> ShellBuilder::run(ApplicationContext context, co
     GtkWindow* window = shell.main_window.get();
     set_window_icon(window, shell.context.default_window_icon_rgba);
     paint_before_page(window, shell.view.get(), shell.surface);
+    still_native_caret_while_active(window);
     GtkWidget* layout = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     shell.box = GTK_BOX(layout);
     gtk_box_pack_end(GTK_BOX(layout), GTK_WIDGET(shell.view.get()), TRUE, TRUE, 0);

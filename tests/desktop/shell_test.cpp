@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "harness.h"
 #include "processes.h"
@@ -37,6 +39,37 @@ TEST(Window, TitleSizeAndMinimumSize) {
     gtk_window_get_size(app.window(), &width, &height);
     EXPECT_EQ(width, 600);
     EXPECT_EQ(height, 400);
+  });
+}
+
+// The focus moving into or out of `window`, as the display reports it.
+void focus_change(GtkWindow* window, bool in) {
+  g_autoptr(GdkEvent) event = gdk_event_new(GDK_FOCUS_CHANGE);
+  event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
+  event->focus_change.in = in;
+  gtk_widget_send_focus_change(GTK_WIDGET(window), event);
+}
+
+// The page draws its caret; the web view's own, transparent one blinks by
+// the toolkit's settings and is stilled, but only while the window is active:
+// the process's other windows (file choosers) blink as the user set it.
+TEST(Window, StillsTheNativeCaretOnlyWhileActive) {
+  with_running_app([](RunningApp& app) {
+    GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(app.window()));
+    const int users = G_PARAM_SPEC_INT(g_object_class_find_property(G_OBJECT_GET_CLASS(settings),
+                                                                    "gtk-cursor-blink-time"))->default_value;
+    const auto blink = [&] {
+      gboolean on = FALSE;
+      int time = 0;
+      g_object_get(settings, "gtk-cursor-blink", &on, "gtk-cursor-blink-time", &time, nullptr);
+      return std::pair<bool, int>(on, time);
+    };
+    focus_change(app.window(), true);
+    EXPECT_EQ(blink(), std::pair(true, INT_MAX));
+    focus_change(app.window(), false);
+    EXPECT_EQ(blink(), std::pair(true, users));
+    focus_change(app.window(), true);
+    EXPECT_EQ(blink(), std::pair(true, INT_MAX));
   });
 }
 

@@ -35,9 +35,9 @@ std::vector<Process> all_processes() {
   return processes;
 }
 
-// The members of `processes` that descend from this process, this one first.
-std::vector<const Process*> tree_in(const std::vector<Process>& processes) {
-  const auto self = std::ranges::find(processes, getpid(), &Process::pid);
+// The members of `processes` that descend from `root`, `root` first.
+std::vector<const Process*> tree_in(const std::vector<Process>& processes, pid_t root = getpid()) {
+  const auto self = std::ranges::find(processes, root, &Process::pid);
   if (self == processes.end()) return {};
   std::vector<const Process*> tree{&*self};
   for (std::size_t i = 0; i < tree.size(); ++i) {
@@ -50,9 +50,9 @@ std::vector<const Process*> tree_in(const std::vector<Process>& processes) {
 
 }  // namespace
 
-std::vector<pid_t> process_tree() {
+std::vector<pid_t> process_tree(pid_t root) {
   std::vector<pid_t> pids;
-  for (const Process* process : tree_in(all_processes())) pids.push_back(process->pid);
+  for (const Process* process : tree_in(all_processes(), root)) pids.push_back(process->pid);
   return pids;
 }
 

@@ -4,14 +4,15 @@
 // WebKit may start its processes through a sandbox launcher.
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <string_view>
 #include <vector>
 
 namespace quorvell::testing {
 
-// This process and every process it started, at any depth; this one first.
-std::vector<pid_t> process_tree();
+// `root` and every process it started, at any depth; `root` first.
+std::vector<pid_t> process_tree(pid_t root = getpid());
 
 // The descendants of this process whose name (as /proc gives it, at most 15
 // characters) begins with `name`.
