@@ -82,6 +82,28 @@ TEST(MenuBar, TakesTheThemesVariantOfThePagesSchemeAtOnce) {
   });
 }
 
+// A dialog opened by a real click rings none of its controls until a key is
+// pressed, and one opened by a key rings its focused control at once; either
+// way the focus is where the dialog put it.
+TEST(DialogFocusRing, WaitsForTheKeyboardAfterAClick) {
+  with_look_page([](RunningApp& app, GtkWidget*) {
+    const std::string ringed = "const shown = document.activeElement;"
+                               "return shown.className + ' ' + (getComputedStyle(shown).outlineStyle !== 'none')";
+    const std::string dialog_open = "return !!document.querySelector('.helpDialog[open]')";
+    point_at(app, "button[title^=\"Keyboard\"]");
+    ASSERT_TRUE(xdotool({"click", "1"}, EventLoop::runs));
+    ASSERT_TRUE(becomes(app, dialog_open, "true"));
+    EXPECT_TRUE(becomes(app, ringed, "\"helpDialogBtn helpDialogBtn--primary false\""));
+    press(app.window(), {{"key", "shift"}});
+    EXPECT_TRUE(becomes(app, ringed, "\"helpDialogBtn helpDialogBtn--primary true\""));
+    press(app.window(), {{"key", "Escape"}});
+    ASSERT_TRUE(becomes(app, dialog_open, "false"));
+    press(app.window(), {{"key", "ctrl+shift+h"}});
+    ASSERT_TRUE(becomes(app, dialog_open, "true"));
+    EXPECT_TRUE(becomes(app, ringed, "\"helpDialogBtn helpDialogBtn--primary true\""));
+  });
+}
+
 // The window as the screen shows it, the menus popped up over it included.
 GdkPixbuf* capture(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
