@@ -17,6 +17,7 @@
 #include "shell/private_directory.h"
 #include "shell/shell_runtime.h"
 #include "shell/web_process_sandbox.h"
+#include "shell/covered_tooltips.h"
 #include "shell/widget_scheme.h"
 #include "shell/window_background.h"
 
@@ -90,6 +91,7 @@ struct RunningShell final : ShellRuntime {
   std::string start_uri;  // the page the main frame shows
   FileScope files;
   WidgetScheme widget_scheme;
+  CoveredTooltips covered_tooltips;
   GtkBox* box = nullptr;  // the window's, as long as the window is
   int exit_code = 0;
   // What the window shows where the page has not painted yet.
@@ -322,6 +324,7 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const 
   g_signal_connect(view, "user-message-received", G_CALLBACK(user_message_received), &shell);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(reload_page), &shell);
   g_signal_connect(view, "load-changed", G_CALLBACK(page_load_changed), &shell);
+  shell.covered_tooltips.follow(content, view);
   return owned;
 }
 

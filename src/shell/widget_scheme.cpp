@@ -4,14 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/app_origin.h"
-
 namespace quorvell::shell {
 
 namespace {
-
-constexpr char watch_world[] = "quorvell-shell";
-constexpr char scheme_handler[] = "quorvellScheme";
 
 // Reports the root element's "dark" class at the start and at each change.
 constexpr char watch_script[] = R"JS((() => {
@@ -43,35 +38,19 @@ std::string system_theme() {
   return name.empty() ? "Adwaita" : name;
 }
 
-void scheme_reported(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  // Anything but a boolean is not our script's and changes nothing.
-  if (!jsc_value_is_boolean(value)) return;
-  static_cast<WidgetScheme*>(data)->show(jsc_value_to_boolean(value));
-}
-
 }  // namespace
 
 WidgetScheme::~WidgetScheme() {
-  if (content_) {
-    g_signal_handlers_disconnect_by_data(content_.get(), this);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), scheme_handler, watch_world);
-  }
   if (theme_changed_) g_signal_handler_disconnect(gtk_settings_get_default(), theme_changed_);
   if (laid_) gtk_style_context_remove_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(laid_));
 }
 
 void WidgetScheme::follow(WebKitUserContentManager* content, std::function<void(bool dark)> shown) {
-  content_ = take_reference(content);
   shown_ = std::move(shown);
-  g_signal_connect(content, "script-message-received::quorvellScheme", G_CALLBACK(scheme_reported), this);
-  webkit_user_content_manager_register_script_message_handler_in_world(content, scheme_handler, watch_world);
-  const std::string allow = std::string(app_origin) + "/*";
-  const char* allow_list[] = {allow.c_str(), nullptr};
-  g_autoptr(WebKitUserScript) script =
-      webkit_user_script_new_for_world(watch_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, watch_world, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content, script);
+  watch_.start(content, "quorvellScheme", watch_script, [this](JSCValue* value) {
+    // Anything but a boolean is not our script's and changes nothing.
+    if (jsc_value_is_boolean(value)) show(jsc_value_to_boolean(value));
+  });
 }
 
 void WidgetScheme::show(bool dark) {

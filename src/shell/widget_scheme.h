@@ -5,8 +5,8 @@
 // dark scheme, the light one otherwise.
 //
 // The page says nothing of its scheme to the shell; it shows it by the class
-// "dark" on its root element. A script of the shell's own, in a script world
-// the page cannot reach, watches that class and reports each change.
+// "dark" on its root element. A watch script of the shell's own reports each
+// change of that class.
 //
 // The variant is laid over the system's theme as a style provider rather
 // than through the settings' prefer-dark flag: the web view takes that flag
@@ -18,7 +18,7 @@
 #include <functional>
 #include <optional>
 
-#include "shell/glib_owner.h"
+#include "shell/page_watch.h"
 
 namespace quorvell::shell {
 
@@ -39,11 +39,12 @@ class WidgetScheme {
  private:
   void lay_variant();
 
-  Owned<WebKitUserContentManager, g_object_unref> content_;
   std::function<void(bool dark)> shown_;
   std::optional<bool> dark_;
   GtkCssProvider* laid_ = nullptr;  // the theme's own provider, kept by GTK
   gulong theme_changed_ = 0;
+  // Last, so that it is gone first: no report reaches a scheme half gone.
+  PageWatch watch_;
 };
 
 }  // namespace quorvell::shell

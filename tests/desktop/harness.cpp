@@ -4,6 +4,8 @@
 // After gtest: X11's headers define None as a macro.
 #include <gdk/gdkx.h>
 
+#include <cstdio>
+
 #include "lib/startup.h"
 #include "page_call.h"
 #include "startup_update_check.h"
@@ -58,6 +60,19 @@ bool xdotool(std::vector<std::string> arguments, EventLoop loop) {
     return false;
   }
   return true;
+}
+
+void point_at(const RunningApp& app, const std::string& selector) {
+  const std::string box = app.call("const box = document.querySelector('" + selector +
+                                   "').getBoundingClientRect(); return [Math.round(box.left + box.width / 2),"
+                                   " Math.round(box.top + box.height / 2)]");
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(box.c_str(), "[%d,%d]", &x, &y), 2) << box;
+  int origin_x = 0, origin_y = 0, view_x = 0, view_y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app.window())), &origin_x, &origin_y);
+  gtk_widget_translate_coordinates(GTK_WIDGET(app.view()), GTK_WIDGET(app.window()), 0, 0, &view_x, &view_y);
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(origin_x + view_x + x), std::to_string(origin_y + view_y + y)},
+                      EventLoop::runs));
 }
 
 void press(GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {

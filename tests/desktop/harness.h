@@ -59,6 +59,9 @@ GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title);
 // when it cannot start, fails or does not end.
 bool xdotool(std::vector<std::string> arguments, EventLoop loop = EventLoop::stands_still);
 
+// Moves the pointer onto the middle of the page's element `selector`.
+void point_at(const RunningApp& app, const std::string& selector);
+
 // Real key presses into `window`, one xdotool step after another, e.g.
 // {{"key", "ctrl+l"}, {"type", "/tmp/x"}}, with the event loop running so
 // that the window answers them as they come. There is no window manager:

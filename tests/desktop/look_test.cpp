@@ -7,7 +7,6 @@
 
 #include <glib/gstdio.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -83,6 +82,28 @@ TEST(MenuBar, TakesTheThemesVariantOfThePagesSchemeAtOnce) {
   });
 }
 
+// A dialog opened by a real click rings none of its controls until a key is
+// pressed, and one opened by a key rings its focused control at once; either
+// way the focus is where the dialog put it.
+TEST(DialogFocusRing, WaitsForTheKeyboardAfterAClick) {
+  with_look_page([](RunningApp& app, GtkWidget*) {
+    const std::string ringed = "const shown = document.activeElement;"
+                               "return shown.className + ' ' + (getComputedStyle(shown).outlineStyle !== 'none')";
+    const std::string dialog_open = "return !!document.querySelector('.helpDialog[open]')";
+    point_at(app, "button[title^=\"Keyboard\"]");
+    ASSERT_TRUE(xdotool({"click", "1"}, EventLoop::runs));
+    ASSERT_TRUE(becomes(app, dialog_open, "true"));
+    EXPECT_TRUE(becomes(app, ringed, "\"helpDialogBtn helpDialogBtn--primary false\""));
+    press(app.window(), {{"key", "shift"}});
+    EXPECT_TRUE(becomes(app, ringed, "\"helpDialogBtn helpDialogBtn--primary true\""));
+    press(app.window(), {{"key", "Escape"}});
+    ASSERT_TRUE(becomes(app, dialog_open, "false"));
+    press(app.window(), {{"key", "ctrl+shift+h"}});
+    ASSERT_TRUE(becomes(app, dialog_open, "true"));
+    EXPECT_TRUE(becomes(app, ringed, "\"helpDialogBtn helpDialogBtn--primary true\""));
+  });
+}
+
 // The window as the screen shows it, the menus popped up over it included.
 GdkPixbuf* capture(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
@@ -132,20 +153,6 @@ constexpr char notebook[] =
     "bag = 23kg\\n"
     "huge = 79228162514264337593543950335 / 7\\n"
     "total * 3\\n";
-
-// Moves the pointer onto the middle of the page's element `selector`.
-void point_at(const RunningApp& app, const std::string& selector) {
-  const std::string box = app.call("const box = document.querySelector('" + selector +
-                                   "').getBoundingClientRect(); return [Math.round(box.left + box.width / 2),"
-                                   " Math.round(box.top + box.height / 2)]");
-  int x = 0, y = 0;
-  ASSERT_EQ(std::sscanf(box.c_str(), "[%d,%d]", &x, &y), 2) << box;
-  int origin_x = 0, origin_y = 0, view_x = 0, view_y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app.window())), &origin_x, &origin_y);
-  gtk_widget_translate_coordinates(GTK_WIDGET(app.view()), GTK_WIDGET(app.window()), 0, 0, &view_x, &view_y);
-  ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(origin_x + view_x + x), std::to_string(origin_y + view_y + y)},
-                      EventLoop::runs));
-}
 
 // Each surface the user meets, in one scheme at one window size.
 void save_looks(RunningApp& app, const std::string& prefix) {

@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'react';
 import { returnFocusToEditor } from './focusReturn';
+import { markPointerOpening } from './pointerOpening';
 
 /** Every opening starts at the top: a body scrolled at the last one is scrolled back. */
 function showFromTop(dialog: HTMLDialogElement): void {
@@ -21,6 +22,7 @@ export function useModalDialog(open: boolean) {
     if (open && !dialog.open) {
       const before = document.activeElement;
       dialog.addEventListener('close', () => returnFocusToEditor(before, dialog), { once: true });
+      markPointerOpening(dialog);
       dialog.showModal();
       showFromTop(dialog);
     } else if (!open && dialog.open) dialog.close();
