@@ -70,7 +70,8 @@ void evaluate_notebook_transport(benchmark::State& state) {
 }
 
 void ledger(benchmark::State& state) {
-  run_command(state, quorvell::evaluate_notebook_command, ledger_arguments_for(static_cast<std::size_t>(state.range(0))));
+  run_command(state, quorvell::evaluate_notebook_command,
+              ledger_arguments_for(static_cast<std::size_t>(state.range(0))));
 }
 
 void ledger_transport(benchmark::State& state) {
@@ -108,10 +109,7 @@ BENCHMARK(evaluate_notebook_transport)
 BENCHMARK(ledger)->ArgNames({"lines"})->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(ledger_transport)->ArgNames({"lines"})->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(parse_arguments_json)
-    ->ArgNames({"lines", "variables"})
-    ->Args({10'000, 100})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(parse_arguments_json)->ArgNames({"lines", "variables"})->Args({10'000, 100})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -116,8 +116,7 @@ constexpr const char* frame_after_js = R"JS(
 // Chooses the menu item and gives ms from then until the frame after `ready`
 // holds. The item is looked up last: the page may have rebuilt its menu (and
 // the old items are gone) while the page was armed.
-double measure_menu_choice(GtkWindow* window, WebKitWebView* view, const std::string& label,
-                           const std::string& ready) {
+double measure_menu_choice(GtkWindow* window, WebKitWebView* view, const std::string& label, const std::string& ready) {
   const json start = call_page(view, "const ready = () => " + ready + ";" + frame_after_js);
   if (page_failed(start, "arming")) return -1;
   GtkWidget* item = menu_bar_item(window, label);
@@ -161,8 +160,9 @@ struct SearchTimes {
 SearchTimes measure_search(GtkWindow* window, WebKitWebView* view) {
   if (!click_into_editor(window, view)) return {};
   xdotool({"key", "ctrl+f"});
-  if (!spin_until([&] { return call_page(view, "return !!document.querySelector('.cm-search-hit-count')") == json(true); },
-                  10000)) {
+  if (!spin_until(
+          [&] { return call_page(view, "return !!document.querySelector('.cm-search-hit-count')") == json(true); },
+          10000)) {
     std::printf("the search panel did not open\n");
     return {};
   }
@@ -182,8 +182,9 @@ SearchTimes measure_search(GtkWindow* window, WebKitWebView* view) {
       if (ms["released"].is_number()) times.released.push_back(ms["released"].get<double>());
     }
     xdotool({"key", "BackSpace"});
-    spin_until([&] { return call_page(view, "return document.querySelector('.cm-search-hit-count').hidden") == json(true); },
-               10000);
+    spin_until(
+        [&] { return call_page(view, "return document.querySelector('.cm-search-hit-count').hidden") == json(true); },
+        10000);
   }
   return times;
 }
@@ -242,8 +243,11 @@ void measure(GtkWindow* window, WebKitWebView* view, const std::string& path, Re
       document.querySelector('.tabBarTab--active .tabBarTabClose').click();
       return true;)JS");
     if (page_failed(closed, "closing") ||
-        !spin_until([&] { return call_page(view, "return document.querySelectorAll('.tabBarTab').length === 1") == json(true); },
-                    10000)) {
+        !spin_until(
+            [&] {
+              return call_page(view, "return document.querySelectorAll('.tabBarTab').length === 1") == json(true);
+            },
+            10000)) {
       std::printf("the opened tab did not close\n");
       return;
     }
@@ -284,7 +288,8 @@ int main() {
   run_with_page([&](GtkWindow* window, WebKitWebView* view) {
     const bool loaded = spin_until(
         [view] {
-          return call_page(view, "return document.readyState === 'complete' && !!document.querySelector('.cm-content')") ==
+          return call_page(view,
+                           "return document.readyState === 'complete' && !!document.querySelector('.cm-content')") ==
                  json(true);
         },
         60000);

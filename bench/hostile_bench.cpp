@@ -45,9 +45,7 @@ void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 // Ticks every 5 ms on the window's thread and keeps the longest gap.
 class StallWatch {
  public:
-  StallWatch() : last_(Clock::now()) {
-    source_ = g_timeout_add_full(G_PRIORITY_HIGH, 5, tick, this, nullptr);
-  }
+  StallWatch() : last_(Clock::now()) { source_ = g_timeout_add_full(G_PRIORITY_HIGH, 5, tick, this, nullptr); }
   ~StallWatch() { g_source_remove(source_); }
   StallWatch(const StallWatch&) = delete;
   StallWatch& operator=(const StallWatch&) = delete;
@@ -103,8 +101,12 @@ std::string menu_records(const std::string& entries, int levels) {
   return "const ipc = window.__QUORVELL_IPC__;"
          "const made = async (kind, options) => (await ipc.invoke('menu|new', {kind, options}))[0];"
          "let below = [await made('MenuItem', {id: 'x', text: 'X'}), 'MenuItem'];"
-         "try { for (let level = 1; level <= " + std::to_string(levels) + "; ++level)"
-         "  below = [await made('Submenu', {text: 'L' + level, items: " + entries + "}), 'Submenu']; }"
+         "try { for (let level = 1; level <= " +
+         std::to_string(levels) +
+         "; ++level)"
+         "  below = [await made('Submenu', {text: 'L' + level, items: " +
+         entries +
+         "}), 'Submenu']; }"
          "catch (error) { window.__refused = String(error); }"
          "window.__menu = await made('Menu', {items: [below]}).catch(() => made('Menu', {items: []}));"
          "return window.__refused ?? null";
@@ -112,26 +114,31 @@ std::string menu_records(const std::string& entries, int levels) {
 
 std::map<std::string, Attack> attacks() {
   std::map<std::string, Attack> all;
-  all["box-200k"] = {"message box, 200 KB of text", [](WebKitWebView*) { return box_call("'lorem ipsum '.repeat(17000)"); }, true};
-  all["box-lines"] = {"message box, 20,000 lines", [](WebKitWebView*) { return box_call("'line\\n'.repeat(20000)"); }, true};
-  all["box-word"] = {"message box, one 2 MB word", [](WebKitWebView*) { return box_call("'x'.repeat(2000000)"); }, true};
-  for (const auto& [name, entries, levels, what] :
-       std::vector<std::tuple<std::string, std::string, int, std::string>>{
+  all["box-200k"] = {"message box, 200 KB of text",
+                     [](WebKitWebView*) { return box_call("'lorem ipsum '.repeat(17000)"); }, true};
+  all["box-lines"] = {"message box, 20,000 lines", [](WebKitWebView*) { return box_call("'line\\n'.repeat(20000)"); },
+                      true};
+  all["box-word"] = {"message box, one 2 MB word", [](WebKitWebView*) { return box_call("'x'.repeat(2000000)"); },
+                     true};
+  for (const auto& [name, entries, levels, what] : std::vector<std::tuple<std::string, std::string, int, std::string>>{
            {"menu-doubling", "[below, below]", 17, "menu, 17 records each twice the one below"},
            {"menu-chain", "[below]", 5000, "menu, 5,000 nested submenus, replaced"}}) {
-    all[name] = {what, [entries, levels](WebKitWebView* view) {
-                   const json refused = call_page(view, menu_records(entries, levels), nullptr, 600000);
-                   if (!refused.is_null()) std::printf("  records refused: %s\n", refused.dump().c_str());
-                   return std::string("window.__QUORVELL_IPC__.invoke('menu|set_as_app_menu', {rid: window.__menu})"
-                                      ".then(async () => window.__QUORVELL_IPC__.invoke('menu|set_as_app_menu', {rid:"
-                                      " (await window.__QUORVELL_IPC__.invoke('menu|new', {kind: 'Menu', options: {items: []}}))[0]}))");
-                 }};
+    all[name] = {
+        what, [entries, levels](WebKitWebView* view) {
+          const json refused = call_page(view, menu_records(entries, levels), nullptr, 600000);
+          if (!refused.is_null()) std::printf("  records refused: %s\n", refused.dump().c_str());
+          return std::string(
+              "window.__QUORVELL_IPC__.invoke('menu|set_as_app_menu', {rid: window.__menu})"
+              ".then(async () => window.__QUORVELL_IPC__.invoke('menu|set_as_app_menu', {rid:"
+              " (await window.__QUORVELL_IPC__.invoke('menu|new', {kind: 'Menu', options: {items: []}}))[0]}))");
+        }};
   }
-  all["evaluate-plain"] = {"evaluate_notebook plainly, 4,000 new names", [](WebKitWebView*) {
-                             return std::string(
-                                 "window.__QUORVELL_IPC__.invoke('evaluate_notebook', {document: Array.from({length: 4000},"
-                                 " (_, i) => `name${i} = ${i}`).join('\\n')})");
-                           }};
+  all["evaluate-plain"] = {
+      "evaluate_notebook plainly, 4,000 new names", [](WebKitWebView*) {
+        return std::string(
+            "window.__QUORVELL_IPC__.invoke('evaluate_notebook', {document: Array.from({length: 4000},"
+            " (_, i) => `name${i} = ${i}`).join('\\n')})");
+      }};
   all["image"] = {"image|from_bytes, 8,000 x 8,000 PNG", [](WebKitWebView*) {
                     const std::string png = quorvell::encode_base64(quorvell::testing::black_png(8000, 8000));
                     std::printf("  PNG of %zu bytes\n", png.size() * 3 / 4);
@@ -242,11 +249,12 @@ int main(int argc, char** argv) {
   }
   for (const std::string& name : names) {
     // A program of its own for each: a freeze ends with the deadline, a crash with the program.
-    const std::string command = "timeout " + std::to_string(attack_deadline_s + 60) + " /proc/" +
-                                std::to_string(getpid()) + "/exe " + name;
+    const std::string command =
+        "timeout " + std::to_string(attack_deadline_s + 60) + " /proc/" + std::to_string(getpid()) + "/exe " + name;
     std::fflush(stdout);
     const int status = std::system(command.c_str());
-    if (status != 0) std::printf("%-16s ended with status %d (a crash, or killed after its deadline)\n", name.c_str(), status);
+    if (status != 0)
+      std::printf("%-16s ended with status %d (a crash, or killed after its deadline)\n", name.c_str(), status);
   }
   return 0;
 }

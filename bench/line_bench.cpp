@@ -14,16 +14,9 @@ using notebook::evaluator::VariableMap;
 using notebook::parser::ExpressionParser;
 
 constexpr std::array<std::string_view, 10> lines = {
-    "price = $1234.50 * 3",
-    "20% of 50kg in lb",
-    "round(sqrt(2) * 100)",
-    "rent + utilities - 15%",
-    "5km + 1mi in m",
-    "(1200 - 350) / 12",
-    "tip = total * 18%",
-    "3lb + 250g",
-    "1000 mod 7",
-    "50 as % of 200",
+    "price = $1234.50 * 3", "20% of 50kg in lb", "round(sqrt(2) * 100)", "rent + utilities - 15%",
+    "5km + 1mi in m",       "(1200 - 350) / 12", "tip = total * 18%",    "3lb + 250g",
+    "1000 mod 7",           "50 as % of 200",
 };
 
 VariableMap variables() {

@@ -56,11 +56,10 @@ struct Variable {
 };
 
 constexpr std::array<std::string_view, 40> base_names = {
-    "price",   "total",    "rent",      "tax",       "tip",      "fee",     "cost",     "budget",
-    "salary",  "discount", "income",    "savings",   "deposit",  "fuel",    "groceries", "utilities",
-    "loan",    "rate",     "bonus",     "hours",     "wage",     "parcel",  "luggage",  "flour",
-    "sugar",   "route",    "trip",      "commute",   "run",      "margin",  "refund",   "shipping",
-    "subtotal", "balance", "interest",  "insurance", "payment",  "coffee",  "rental",   "net"};
+    "price",  "total",    "rent",     "tax",     "tip",       "fee",       "cost",    "budget",  "salary", "discount",
+    "income", "savings",  "deposit",  "fuel",    "groceries", "utilities", "loan",    "rate",    "bonus",  "hours",
+    "wage",   "parcel",   "luggage",  "flour",   "sugar",     "route",     "trip",    "commute", "run",    "margin",
+    "refund", "shipping", "subtotal", "balance", "interest",  "insurance", "payment", "coffee",  "rental", "net"};
 
 constexpr std::array<std::string_view, 4> currencies = {"$", "€", "£", "¥"};
 // A weight or distance unit and the largest integer part an amount in it gets.
@@ -85,9 +84,9 @@ enum class MeasureForm {
   AsPercentOf,
   Plain,
 };
-constexpr std::array<MeasureForm, 6> weight_forms = {MeasureForm::InOther,       MeasureForm::PlusOther,
+constexpr std::array<MeasureForm, 6> weight_forms = {MeasureForm::InOther,          MeasureForm::PlusOther,
                                                      MeasureForm::PercentOfInOther, MeasureForm::TimesFactor,
-                                                     MeasureForm::AbsDifference, MeasureForm::Plain};
+                                                     MeasureForm::AbsDifference,    MeasureForm::Plain};
 constexpr std::array<MeasureForm, 5> distance_forms = {MeasureForm::PlusOtherInOther, MeasureForm::InOther,
                                                        MeasureForm::DividedByFactor, MeasureForm::AsPercentOf,
                                                        MeasureForm::Plain};
@@ -161,8 +160,8 @@ class Generator {
   }
 
   void small_factor(std::string& out) {
-    static constexpr std::array<std::string_view, 10> factors = {"2", "3", "4", "12", "1.5",
-                                                                 "0.8", "1.2", "0.25", "7", "52"};
+    static constexpr std::array<std::string_view, 10> factors = {"2",   "3",   "4",    "12", "1.5",
+                                                                 "0.8", "1.2", "0.25", "7",  "52"};
     out += random_.pick(factors);
   }
 
@@ -434,8 +433,7 @@ class Generator {
   bool context_expression(std::string& out) {
     const std::size_t roll = random_.below(6);
     if (roll == 0 && has_prev_) {
-      static constexpr std::array<std::string_view, 4> forms = {"prev * 2", "prev / 4", "round(prev)",
-                                                                "prev + 10%"};
+      static constexpr std::array<std::string_view, 4> forms = {"prev * 2", "prev / 4", "round(prev)", "prev + 10%"};
       out += random_.pick(forms);
       return true;
     }

@@ -282,9 +282,9 @@ void print_report(const Results& r) {
     }
     print_row("  restored - empty, load by load", figures_of(difference), "ms", "<= 20 ms", 20);
   }
-  print_row("keystroke -> next frame, 10,000 lines, 3 such tabs (" + std::to_string(r.typing_three_tabs.frame.size()) +
-                ")",
-            figures_of(r.typing_three_tabs.frame), "ms", "<= 16 ms", 16);
+  print_row(
+      "keystroke -> next frame, 10,000 lines, 3 such tabs (" + std::to_string(r.typing_three_tabs.frame.size()) + ")",
+      figures_of(r.typing_three_tabs.frame), "ms", "<= 16 ms", 16);
   print_row("  keystroke -> session written", figures_of(r.typing_three_tabs.written), "ms");
   print_row("keystroke -> next frame, 10,000 lines, no other tab", figures_of(r.typing_one_tab.frame), "ms", "<= 16 ms",
             16);
@@ -305,9 +305,10 @@ void print_report(const Results& r) {
     if (r.limit.is_object()) {
       const double key = r.limit["keyLength"].get<double>();
       const double ascii = r.limit["ascii"].get<double>(), wide = r.limit["wide"].get<double>();
-      std::printf("local-storage limit of the app's origin: %.0f ASCII characters or %.0f others in one value "
-                  "(key of %.0f): %.0f bytes\n",
-                  ascii, wide, key, ascii + key);
+      std::printf(
+          "local-storage limit of the app's origin: %.0f ASCII characters or %.0f others in one value "
+          "(key of %.0f): %.0f bytes\n",
+          ascii, wide, key, ascii + key);
       const double per_tab = (latin1 ? 1 : 2) * chars / r.session_size["tabs"].get<double>();
       std::printf("such a session uses %.0f%% of it; about %.0f such tabs fit\n",
                   100 * (latin1 ? 1 : 2) * chars / (ascii + key), (ascii + key) / per_tab);
@@ -325,7 +326,8 @@ int main() {
     add_render_marker(view);
     const bool loaded = spin_until(
         [view] {
-          return call_page(view, "return document.readyState === 'complete' && !!document.querySelector('.cm-content')") ==
+          return call_page(view,
+                           "return document.readyState === 'complete' && !!document.querySelector('.cm-content')") ==
                  json(true);
         },
         60000);

@@ -71,8 +71,9 @@ bool click_into_editor(GtkWindow* window, WebKitWebView* view) {
   if (!box.is_array()) return false;
   // Keys typed before the page has taken the click could land before it: the
   // page takes the pointer's events apart from the keys'.
-  call_page(view, "window.__clicked = false; document.addEventListener('mouseup', () => { window.__clicked = true; },"
-                  " {once: true, capture: true}); return null");
+  call_page(view,
+            "window.__clicked = false; document.addEventListener('mouseup', () => { window.__clicked = true; },"
+            " {once: true, capture: true}); return null");
   xdotool({"mousemove", "--sync", std::to_string(origin_x + view_x + box[0].get<int>()),
            std::to_string(origin_y + view_y + box[1].get<int>()), "click", "1"});
   return spin_until([&] { return call_page(view, "return window.__clicked") == json(true); }, 10000);

@@ -122,7 +122,8 @@ std::vector<double> page_calls(WebKitWebView* view, const Notebook& notebook, bo
   const json handed = call_page(view, "window.__roadDocument = document; return document.length;",
                                 PageArguments().text("document", notebook.document).done());
   if (page_failed(handed, "hand-over")) return {};
-  const json times = call_page(view, R"JS(
+  const json times =
+      call_page(view, R"JS(
     const args = { document: window.__roadDocument, activeLineIndex: null, resultFormat: {
       maximumFractionDigits: 2, roundingMode: 'halfEven', thousandSeparator: 'none', decimalSeparator: 'period' } };
     const ipc = window.__QUORVELL_IPC__;
@@ -135,8 +136,7 @@ std::vector<double> page_calls(WebKitWebView* view, const Notebook& notebook, bo
       if (i > 0) times.push(performance.now() - start);  // the first warms up
     }
     return times;)JS",
-                               PageArguments().number("runs", runs).number("transport", transport ? 1 : 0).done(),
-                               600000);
+                PageArguments().number("runs", runs).number("transport", transport ? 1 : 0).done(), 600000);
   if (page_failed(times, notebook.label.c_str())) return {};
   return numbers_of(times);
 }
@@ -244,8 +244,12 @@ class FloorView {
     const quorvell::shell::WindowConfig& window = context.windows.front();
     const std::string width = std::to_string(static_cast<int>(window.width));
     const std::string height = std::to_string(static_cast<int>(window.height));
-    const char* argv[] = {QUORVELL_IDLE_FLOOR_VIEW, width.c_str(), height.c_str(),
-                          quorvell::shell::web_process_sandbox_failure() ? "0" : "1", mode, nullptr};
+    const char* argv[] = {QUORVELL_IDLE_FLOOR_VIEW,
+                          width.c_str(),
+                          height.c_str(),
+                          quorvell::shell::web_process_sandbox_failure() ? "0" : "1",
+                          mode,
+                          nullptr};
     GError* error = nullptr;
     int out = -1;
     if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
@@ -348,8 +352,9 @@ void measure_painting(GtkWindow* window, WebKitWebView* view) {
   const std::string paste = generate_notebook(1'000, 100, seed) + "\n";
   std::vector<double> settle, spent;
   for (int i = 0; i < 5; ++i) {
-    call_page(view, "document.querySelector('.cm-content').focus(); document.execCommand('selectAll');"
-                    "document.execCommand('delete'); return null");
+    call_page(view,
+              "document.querySelector('.cm-content').focus(); document.execCommand('selectAll');"
+              "document.execCommand('delete'); return null");
     run_loop_for(1500);  // the deletion's own evaluation and repaint are not counted
     const Settling s = paste_until_settled(view, paste);
     settle.push_back(s.settled_ms);
@@ -385,4 +390,3 @@ int main(int argc, char** argv) {
   run_with_page(measure);
   return 0;
 }
-

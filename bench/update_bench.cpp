@@ -57,7 +57,8 @@ double connection_setup_ms(const std::string& url, const std::string& ca_file) {
   CURL* curl = curl_easy_init();
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
+  curl_easy_setopt(
+      curl, CURLOPT_WRITEFUNCTION, +[](char*, std::size_t size, std::size_t count, void*) { return size * count; });
   curl_easy_perform(curl);
   curl_off_t connected = 0;
   curl_easy_getinfo(curl, CURLINFO_APPCONNECT_TIME_T, &connected);
@@ -127,7 +128,8 @@ int main() {
     std::vector<double> samples;
     bool verified = true;
     for (int i = 0; i < 11; ++i)
-      samples.push_back(time_ms([&] { verified = verify_minisign(key.public_key(), signature, bytes).has_value() && verified; }));
+      samples.push_back(
+          time_ms([&] { verified = verify_minisign(key.public_key(), signature, bytes).has_value() && verified; }));
     std::printf("verify 20 MB, %-9s                      %8.2f ms (median of 11)%s%s\n",
                 prehashed ? "pre-hashed" : "legacy", median_ms(samples), prehashed ? "   goal <= 60 ms" : "",
                 verified ? "" : "   [NOT VERIFIED]");
@@ -146,8 +148,8 @@ int main() {
       const std::size_t before = status_bytes("VmHWM");
       const auto downloaded = downloader.download(update, {}, [](const DownloadEvent&) {});
       const std::size_t growth = status_bytes("VmHWM") - before;
-      std::printf("download 20 MB %-22s peak growth %6.1f MiB = %.2f x the package   goal <= 2.5 x%s\n",
-                  route, static_cast<double>(growth) / mebibyte, static_cast<double>(growth) / package_size,
+      std::printf("download 20 MB %-22s peak growth %6.1f MiB = %.2f x the package   goal <= 2.5 x%s\n", route,
+                  static_cast<double>(growth) / mebibyte, static_cast<double>(growth) / package_size,
                   downloaded ? "" : "   [FAILED]");
       std::fflush(stdout);
       _exit(0);

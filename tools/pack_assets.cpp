@@ -47,7 +47,7 @@ struct Packed {
   std::optional<std::string> script_hash;
 };
 
-constexpr int brotli_quality = BROTLI_MAX_QUALITY;  // 11
+constexpr int brotli_quality = BROTLI_MAX_QUALITY;    // 11
 constexpr int brotli_window = BROTLI_DEFAULT_WINDOW;  // 22
 constexpr std::size_t bytes_per_line = 24;
 constexpr std::string_view digest_prefix = "// inputs: ";
@@ -90,8 +90,8 @@ bool ends_with_any(std::string_view path, std::initializer_list<std::string_view
 bool is_script(std::string_view path) { return path.ends_with(".js"); }
 
 BrotliEncoderMode mode_for(std::string_view path) {
-  return ends_with_any(path, {".html", ".htm", ".js", ".mjs", ".css", ".json", ".map", ".svg", ".txt", ".xml",
-                              ".webmanifest"})
+  return ends_with_any(
+             path, {".html", ".htm", ".js", ".mjs", ".css", ".json", ".map", ".svg", ".txt", ".xml", ".webmanifest"})
              ? BROTLI_MODE_TEXT
              : BROTLI_MODE_GENERIC;
 }
@@ -241,7 +241,8 @@ void pack(const fs::path& dist, const fs::path& output) {
   std::vector<Packed> packed;
   packed.reserve(files.size());
   for (const PageFile& file : files) {
-    packed.push_back({compress(file), is_script(file.url_path) ? std::optional(script_hash(file.bytes)) : std::nullopt});
+    packed.push_back(
+        {compress(file), is_script(file.url_path) ? std::optional(script_hash(file.bytes)) : std::nullopt});
   }
   const std::string text = render(files, packed, digest.value_or("none"));
   if (previous != text) write_atomically(output, text);

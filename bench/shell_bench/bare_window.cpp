@@ -2,8 +2,7 @@
 
 namespace quorvell::bench {
 
-WebKitWebView* bare_web_view(const char* name, const char* scheme, WebKitURISchemeRequestCallback serve,
-                             bool sandbox) {
+WebKitWebView* bare_web_view(const char* name, const char* scheme, WebKitURISchemeRequestCallback serve, bool sandbox) {
   g_autofree gchar* data_dir = g_build_filename(g_get_user_data_dir(), name, nullptr);
   g_autofree gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), name, nullptr);
   g_autoptr(WebKitWebsiteDataManager) data =

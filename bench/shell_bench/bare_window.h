@@ -11,8 +11,7 @@ namespace quorvell::bench {
 // A web view with the program's acceleration policy and, when `sandbox`, its
 // sandbox; pages come from `scheme`, answered by `serve`, and it keeps its
 // data under `name` in the user's data and cache directories.
-WebKitWebView* bare_web_view(const char* name, const char* scheme, WebKitURISchemeRequestCallback serve,
-                             bool sandbox);
+WebKitWebView* bare_web_view(const char* name, const char* scheme, WebKitURISchemeRequestCallback serve, bool sandbox);
 
 // A `width` × `height` window titled `name` around `view`, not shown yet;
 // closing it ends gtk_main().

@@ -52,9 +52,10 @@ void print_stage_rows(const std::vector<StartSample>& samples, bool program) {
 }
 
 void print_start_stages(const StartResults& starts) {
-  std::printf("\nstart-up stages of the program, ms after the spawn began (%zu starts, same data directory, "
-              "after 1 warm-up)\n",
-              starts.samples.size());
+  std::printf(
+      "\nstart-up stages of the program, ms after the spawn began (%zu starts, same data directory, "
+      "after 1 warm-up)\n",
+      starts.samples.size());
   print_header();
   print_stage_rows(starts.samples, true);
   print_row(

@@ -251,8 +251,8 @@ RoundTrips measure_round_trips(const std::vector<Notebook>& notebooks) {
             return children.is_number() && children.get<int>() > 0;
           },
           10000);
-      g_signal_add_emission_hook(g_signal_lookup("user-message-received", WEBKIT_TYPE_WEB_VIEW), 0,
-                                 stamp_handler_entry, nullptr, nullptr);
+      g_signal_add_emission_hook(g_signal_lookup("user-message-received", WEBKIT_TYPE_WEB_VIEW), 0, stamp_handler_entry,
+                                 nullptr, nullptr);
       const json script = call_page(view, "return document.querySelector('script[type=module]')?.src ?? null");
       if (script.is_string()) results.page_script = script.get<std::string>();
       measure_page_clock(view, results);

@@ -33,7 +33,8 @@ struct Arguments {
 
 std::expected<Arguments, std::string> read_arguments(const Value& arguments) {
   const std::optional<Value> document = argument(arguments, "document");
-  if (!document) return std::unexpected(rejection("document", "command evaluate_notebook missing required key document"));
+  if (!document)
+    return std::unexpected(rejection("document", "command evaluate_notebook missing required key document"));
   if (document->kind() != notebook::json::Kind::String) {
     return std::unexpected(rejection("document", notebook::typed_json::invalid_type(*document, "a string")));
   }
@@ -65,7 +66,8 @@ std::expected<std::string, std::string> answer(std::string_view arguments_json, 
 }  // namespace
 
 std::string bytes_payload_rejection() {
-  return rejection("document", "command evaluate_notebook expected a value for key document but the IPC call used a bytes payload");
+  return rejection("document",
+                   "command evaluate_notebook expected a value for key document but the IPC call used a bytes payload");
 }
 
 std::expected<std::string, std::string> evaluate_notebook_command(std::string_view arguments_json) {

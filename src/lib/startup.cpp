@@ -32,8 +32,8 @@ constexpr std::string_view run_place = "src/lib:30:10";
 // "thread 'THREAD' failed at PLACE:\nTEXT\n", written piece by piece: a
 // report of an allocation failure has no memory to be put together in.
 void report_failure(std::string_view thread, std::string_view place, const char* text) {
-  for (const std::string_view piece : {std::string_view("thread '"), thread, std::string_view("' failed at "), place,
-                                       std::string_view(":\n")}) {
+  for (const std::string_view piece :
+       {std::string_view("thread '"), thread, std::string_view("' failed at "), place, std::string_view(":\n")}) {
     std::fwrite(piece.data(), 1, piece.size(), stderr);
   }
   std::fputs(text, stderr);

@@ -19,7 +19,9 @@ constexpr bool any_below(std::uint64_t word, std::uint8_t bound) {
   return ((word - ones * bound) & ~word & high_bits) != 0;
 }
 
-constexpr bool any_equal(std::uint64_t word, char c) { return any_below(word ^ (ones * static_cast<std::uint8_t>(c)), 1); }
+constexpr bool any_equal(std::uint64_t word, char c) {
+  return any_below(word ^ (ones * static_cast<std::uint8_t>(c)), 1);
+}
 
 constexpr bool any_non_ascii(std::uint64_t word) { return (word & high_bits) != 0; }
 

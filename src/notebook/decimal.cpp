@@ -239,8 +239,9 @@ std::optional<Decimal> fit(bool negative, Magnitude m, Rest rest = Rest::Zero) {
     const u128 value = m.value.low();
     unsigned drop = m.scale > Decimal::max_scale ? m.scale - Decimal::max_scale : 0;
     // 77/256 < log10(2): the estimate is at most one digit short.
-    const unsigned bits = 128 - static_cast<unsigned>(value >> 64 == 0 ? 64 + std::countl_zero(static_cast<std::uint64_t>(value))
-                                                                     : std::countl_zero(static_cast<std::uint64_t>(value >> 64)));
+    const unsigned bits =
+        128 - static_cast<unsigned>(value >> 64 == 0 ? 64 + std::countl_zero(static_cast<std::uint64_t>(value))
+                                                     : std::countl_zero(static_cast<std::uint64_t>(value >> 64)));
     unsigned needed = bits > 96 ? (bits - 96) * 77 / 256 : 0;
     while (needed < fit_limits.size() && value >= fit_limits[needed]) ++needed;
     if (needed > drop) drop = needed;

@@ -141,7 +141,9 @@ VariableNames with_name(const VariableNames& names, const std::string& name) {
   return extended;
 }
 
-bool is_name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+bool is_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // One pass over the lines, holding the call's running state.
@@ -242,8 +244,7 @@ NotebookEvaluation NotebookEngine::evaluate(DocumentView document, std::optional
 void NotebookEngine::evaluate_lines(DocumentView document, std::optional<std::uint64_t> active_line,
                                     LineSink& sink) const {
   const std::string_view text = document.text();
-  const std::uint64_t line_count =
-      text.empty() ? 0 : static_cast<std::uint64_t>(byte_scan::count(text, '\n')) + 1;
+  const std::uint64_t line_count = text.empty() ? 0 : static_cast<std::uint64_t>(byte_scan::count(text, '\n')) + 1;
   sink.begin(line_count);
   if (line_count == 0) return;
   const bool active_given = active_line && *active_line < line_count;

@@ -49,7 +49,7 @@ class DocumentView {
 struct EvaluatedLine {
   std::uint64_t id = 0;
   std::uint64_t line_number = 0;
-  std::string_view source;    // the raw line, within the evaluated document
+  std::string_view source;  // the raw line, within the evaluated document
   LineKind kind = LineKind::Empty;
   std::string assigned_name;  // Assignment only
   std::optional<std::string> result_text;

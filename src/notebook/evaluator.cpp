@@ -209,7 +209,8 @@ std::size_t operand_count(const ExpressionNode& node) {
 // d ÷ 100: exact with two more fraction digits where they fit; a zero
 // quotient is positive.
 Checked hundredth(const Decimal& d) {
-  if (d.scale() + 2 <= Decimal::max_scale) return *Decimal::from_parts(d.is_negative() && !d.is_zero(), d.coefficient(), d.scale() + 2);
+  if (d.scale() + 2 <= Decimal::max_scale)
+    return *Decimal::from_parts(d.is_negative() && !d.is_zero(), d.coefficient(), d.scale() + 2);
   return checked(Decimal::divide(d, types::hundred()));
 }
 

@@ -238,7 +238,8 @@ std::expected<Statement, ParseError> ExpressionParser::parse(std::string_view te
   return statement;
 }
 
-std::expected<void, ParseError> ExpressionParser::parse(std::string_view text, TokenList& tokens, Statement& statement) {
+std::expected<void, ParseError> ExpressionParser::parse(std::string_view text, TokenList& tokens,
+                                                        Statement& statement) {
   if (Parsed read = Tokenizer(text).tokenize(tokens); !read) return read;
   statement.kind = Statement::Kind::Expression;
   statement.name = {};
@@ -370,8 +371,7 @@ ExpressionParser::Parsed ExpressionParser::enter_nesting() {
 }
 
 void ExpressionParser::emit(NodeKind kind, std::string_view text, Decimal value) {
-  const std::optional<types::Unit> unit =
-      kind == NodeKind::Quantity ? types::Unit::parse_unit_str(text) : std::nullopt;
+  const std::optional<types::Unit> unit = kind == NodeKind::Quantity ? types::Unit::parse_unit_str(text) : std::nullopt;
   out_.postfix.push_back({kind, BinaryOp::Add, value, text, unit});
 }
 

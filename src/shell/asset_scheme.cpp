@@ -27,10 +27,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
   const std::string_view mime = mime_type_for(path);
   auto* owned = new std::string(std::move(*bytes));
-  g_autoptr(GBytes) body = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                            [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
+  g_autoptr(GBytes) body = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
   g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(body);
-  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   const std::string content_type(mime);
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

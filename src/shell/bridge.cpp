@@ -101,8 +101,8 @@ void send_reply(const AnsweredCall& answered, bool ok, std::string_view json) {
       shared_length = envelope.size();
       envelope.clear();
     } else {
-      envelope = reply_envelope(false, json_string(answered.region < 0 ? page_bridge::no_region_failure
-                                                                       : page_bridge::hand_over_failure));
+      envelope = reply_envelope(
+          false, json_string(answered.region < 0 ? page_bridge::no_region_failure : page_bridge::hand_over_failure));
     }
   }
   GVariant* inline_bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, envelope.data(), envelope.size(), 1);

@@ -26,8 +26,8 @@ std::expected<void, std::string> check_extension_directory(const std::string& di
   std::ranges::sort(others);
   std::string list;
   for (const std::string& name : others) list += (list.empty() ? "" : ", ") + name;
-  return std::unexpected("the web-extension directory " + directory + " holds modules other than the page bridge: " +
-                         list);
+  return std::unexpected("the web-extension directory " + directory +
+                         " holds modules other than the page bridge: " + list);
 }
 
 }  // namespace quorvell::shell

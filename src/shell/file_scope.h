@@ -37,8 +37,8 @@ struct PickedFile {
 
 // Where a call on a path goes.
 struct FileAccess {
-  std::string path;                      // absolute, its links resolved
-  const PickedFile* picked = nullptr;    // the pick that allows it; null when the patterns do
+  std::string path;                    // absolute, its links resolved
+  const PickedFile* picked = nullptr;  // the pick that allows it; null when the patterns do
 };
 
 class FileScope {

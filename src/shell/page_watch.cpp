@@ -19,8 +19,7 @@ void message_received(WebKitUserContentManager*, WebKitJavascriptResult* result,
 PageWatch::~PageWatch() {
   if (!content_) return;
   g_signal_handler_disconnect(content_.get(), message_signal_);
-  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), handler_.c_str(),
-                                                                          watch_world);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(content_.get(), handler_.c_str(), watch_world);
 }
 
 void PageWatch::start(WebKitUserContentManager* content, const std::string& handler, const char* script,

@@ -267,8 +267,8 @@ Owned<GtkWindow, g_object_unref> create_window(const WindowConfig& config) {
   gtk_window_set_skip_taskbar_hint(window, config.skip_taskbar);
   gtk_window_set_accept_focus(window, config.focus);
   if (config.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  const unsigned withheld = (config.maximizable ? 0 : GDK_FUNC_MAXIMIZE) | (config.minimizable ? 0 : GDK_FUNC_MINIMIZE) |
-                            (config.closable ? 0 : GDK_FUNC_CLOSE);
+  const unsigned withheld = (config.maximizable ? 0 : GDK_FUNC_MAXIMIZE) |
+                            (config.minimizable ? 0 : GDK_FUNC_MINIMIZE) | (config.closable ? 0 : GDK_FUNC_CLOSE);
   if (withheld) {
     g_signal_connect_after(window, "realize", G_CALLBACK(withhold_window_functions), GUINT_TO_POINTER(withheld));
   }
@@ -305,9 +305,9 @@ Owned<WebKitWebView, g_object_unref> create_web_view(RunningShell& shell, const 
   shell.widget_scheme.follow(content, [scheme_file](bool dark) { keep_shown_scheme(scheme_file, dark); });
   const std::string policy = content_security_policy(style_nonce);
 
-  Owned<WebKitWebView, g_object_unref> owned(WEBKIT_WEB_VIEW(g_object_ref_sink(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
-                   "default-content-security-policy", policy.c_str(), nullptr))));
+  Owned<WebKitWebView, g_object_unref> owned(WEBKIT_WEB_VIEW(
+      g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
+                                     "default-content-security-policy", policy.c_str(), nullptr))));
   WebKitWebView* view = owned.get();
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, TRUE);

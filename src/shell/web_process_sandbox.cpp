@@ -13,13 +13,13 @@ constexpr char bubblewrap[] = "/usr/bin/bwrap";
 // namespace the web process gets.
 std::optional<std::string> try_sandbox() {
   if (!g_file_test(bubblewrap, G_FILE_TEST_IS_EXECUTABLE)) return std::string(bubblewrap) + " is missing";
-  const char* argv[] = {bubblewrap, "--ro-bind", "/", "/", "--proc", "/proc", "--dev", "/dev", "--unshare-all",
-                        "true", nullptr};
+  const char* argv[] = {bubblewrap, "--ro-bind",     "/",    "/",    "--proc", "/proc", "--dev",
+                        "/dev",     "--unshare-all", "true", nullptr};
   g_autofree gchar* errors = nullptr;
   gint status = 0;
   g_autoptr(GError) error = nullptr;
-  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr,
-                    nullptr, &errors, &status, &error)) {
+  if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr, nullptr,
+                    &errors, &status, &error)) {
     return std::string(error->message);
   }
   g_autoptr(GError) failed = nullptr;

@@ -110,8 +110,8 @@ std::expected<std::optional<Update>, std::string> Client::check(const RequestOpt
       continue;
     }
     if (response.too_large) {
-      remembered = "The release manifest at " + url + " is larger than " +
-                   std::to_string(max_manifest_size >> 20) + " MiB";
+      remembered =
+          "The release manifest at " + url + " is larger than " + std::to_string(max_manifest_size >> 20) + " MiB";
       continue;
     }
     if (response.status == 204) return std::nullopt;
@@ -137,8 +137,8 @@ std::expected<std::optional<Update>, std::string> Client::check(const RequestOpt
   if (!source) return fail(source.error());
 
   if (!(manifest->version > settings_.current_version)) return std::nullopt;
-  return Update{std::move(manifest->version), manifest->pub_date, std::move(manifest->notes), std::move(source->url),
-                std::move(source->signature), std::move(raw_json)};
+  return Update{std::move(manifest->version), manifest->pub_date,           std::move(manifest->notes),
+                std::move(source->url),       std::move(source->signature), std::move(raw_json)};
 }
 
 std::expected<VerifiedPackage, std::string> Client::download(const Update& update, const RequestOptions& options,
@@ -152,8 +152,8 @@ std::expected<VerifiedPackage, std::string> Client::download(const Update& updat
   if (!is_success(response.status))
     return fail("`Download request failed with status: " + status_text(response.status) + "`");
   if (response.too_large)
-    return fail("The package at " + update.download_url + " is larger than " +
-                std::to_string(max_package_size >> 20) + " MiB");
+    return fail("The package at " + update.download_url + " is larger than " + std::to_string(max_package_size >> 20) +
+                " MiB");
   events({DownloadEvent::Kind::Finished, std::nullopt});
 
   if (auto verified = verify_minisign(settings_.pubkey, update.signature, response.bytes); !verified)

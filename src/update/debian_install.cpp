@@ -122,14 +122,16 @@ std::expected<SemanticVersion, std::string> package_version(const std::string& f
     return std::unexpected(std::string("The update package's version could not be read"));
   const std::string_view line = std::string_view(output).substr(0, output.find('\n'));
   auto version = SemanticVersion::parse(line);
-  if (!version) return std::unexpected("The update package's version `" + std::string(line) + "` is not a release version");
+  if (!version)
+    return std::unexpected("The update package's version `" + std::string(line) + "` is not a release version");
   return version;
 }
 
 }  // namespace
 
 bool is_debian_package(std::span<const unsigned char> bytes) {
-  return bytes.size() >= debian_magic.size() && std::memcmp(bytes.data(), debian_magic.data(), debian_magic.size()) == 0;
+  return bytes.size() >= debian_magic.size() &&
+         std::memcmp(bytes.data(), debian_magic.data(), debian_magic.size()) == 0;
 }
 
 std::expected<void, std::string> install_debian_package(std::span<const unsigned char> package,

@@ -120,7 +120,8 @@ std::expected<void, std::string> verify_minisign(std::string_view public_key, st
   const auto parsed = read_signature(*signature_file);
   if (!parsed) return std::unexpected(parsed.error());
 
-  if (parsed->key_id != key->key_id) return fail("The signature was created with a different key than the one provided");
+  if (parsed->key_id != key->key_id)
+    return fail("The signature was created with a different key than the one provided");
 
   std::array<unsigned char, crypto_generichash_BYTES_MAX> hash;
   std::span<const unsigned char> signed_bytes = data;

@@ -38,8 +38,7 @@ std::expected<std::optional<std::string>, std::string> optional_string(const Jso
   return found->get<std::string>();
 }
 
-std::expected<std::string, std::string> url_field(const Json& object, std::string_view path,
-                                                  std::string missing_text) {
+std::expected<std::string, std::string> url_field(const Json& object, std::string_view path, std::string missing_text) {
   auto url = optional_string(object, "url");
   if (!url) return fail(url.error() + (path.empty() ? "" : " in `" + std::string(path) + "`"));
   if (!*url) return fail(std::move(missing_text));
@@ -99,7 +98,8 @@ std::expected<JsonBody, std::string> JsonBody::parse(std::string_view body) {
 
 std::expected<ReleaseManifest, std::string> ReleaseManifest::read(const JsonBody& body) {
   const Json& json = body.value;
-  if (!json.is_object()) return fail("invalid type: " + std::string(json.type_name()) + ", expected a release manifest object");
+  if (!json.is_object())
+    return fail("invalid type: " + std::string(json.type_name()) + ", expected a release manifest object");
   if (body.duplicate_key) return fail("duplicate field `" + *body.duplicate_key + "`");
 
   ReleaseManifest manifest;

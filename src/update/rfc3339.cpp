@@ -46,9 +46,7 @@ int days_in_month(int year, int month) {
   return month == 2 && is_leap_year(year) ? 29 : days[month - 1];
 }
 
-std::unexpected<std::string> invalid(std::string_view what) {
-  return std::unexpected("expected " + std::string(what));
-}
+std::unexpected<std::string> invalid(std::string_view what) { return std::unexpected("expected " + std::string(what)); }
 
 }  // namespace
 
@@ -63,7 +61,8 @@ std::expected<DateTime, std::string> DateTime::parse(std::string_view text) {
   // RFC 3339 allows the separator and the zone letter in lower case.
   if (!in.take_any('T', 't')) return invalid("\"T\" between the date and the time");
   if ((date.hour = in.number(2)) < 0 || date.hour > 23) return invalid("an hour 00 to 23");
-  if (!in.take(':') || (date.minute = in.number(2)) < 0 || date.minute > 59) return invalid("\":\" and a minute 00 to 59");
+  if (!in.take(':') || (date.minute = in.number(2)) < 0 || date.minute > 59)
+    return invalid("\":\" and a minute 00 to 59");
   if (!in.take(':') || (date.second = in.number(2)) < 0 || date.second > 60)
     return invalid("\":\" and a second 00 to 60");
   if (in.take('.')) {
@@ -92,13 +91,15 @@ std::expected<DateTime, std::string> DateTime::parse(std::string_view text) {
 
 std::string DateTime::to_string() const {
   char text[48];
-  int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute, second);
+  int length =
+      std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute, second);
   if (nanosecond != 0) {
     char fraction[16];
     std::snprintf(fraction, sizeof fraction, ".%09u", static_cast<unsigned>(nanosecond));
     std::string_view digits(fraction);
     digits.remove_suffix(digits.size() - 1 - digits.find_last_not_of('0'));
-    length += std::snprintf(text + length, sizeof text - length, "%.*s", static_cast<int>(digits.size()), digits.data());
+    length +=
+        std::snprintf(text + length, sizeof text - length, "%.*s", static_cast<int>(digits.size()), digits.data());
   }
   if (utc) {
     std::snprintf(text + length, sizeof text - length, "Z");

@@ -9,9 +9,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_identifier_char(char c) {
-  return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
-}
+bool is_identifier_char(char c) { return is_digit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-'; }
 
 // "'x'" for a printable character, "byte 0x0A" for anything else.
 std::string describe(char c) {
@@ -40,8 +38,7 @@ std::expected<std::uint64_t, std::string> parse_number(std::string_view text, st
       return std::unexpected(std::string(what) + " version is too large");
     value = value * 10 + digit;
   }
-  if (text.size() > 1 && text.front() == '0')
-    return std::unexpected(std::string(what) + " version has a leading zero");
+  if (text.size() > 1 && text.front() == '0') return std::unexpected(std::string(what) + " version has a leading zero");
   return value;
 }
 
@@ -53,7 +50,8 @@ std::expected<void, std::string> check_identifiers(std::string_view text, std::s
   std::size_t start = 0;
   while (true) {
     const std::size_t dot = text.find('.', start);
-    const std::string_view part = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    const std::string_view part =
+        text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
     if (part.empty()) return std::unexpected("empty " + std::string(what) + " identifier");
     for (char c : part)
       if (!is_identifier_char(c))

@@ -72,8 +72,8 @@ std::expected<Settings, std::string> Settings::read(std::vector<std::string> end
   std::vector<std::filesystem::path> locations;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') locations.push_back(runtime);
   locations.push_back("/tmp");
-  return Settings{std::move(endpoints), std::move(pubkey), std::move(current_version), std::move(package_type),
-                  std::move(locations), RequestLimits{}};
+  return Settings{std::move(endpoints),    std::move(pubkey),    std::move(current_version),
+                  std::move(package_type), std::move(locations), RequestLimits{}};
 }
 
 std::string endpoint_url(std::string_view endpoint, const Settings& settings) {

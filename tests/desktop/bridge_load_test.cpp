@@ -33,11 +33,12 @@ std::size_t open_descriptors(pid_t pid) {
 // The result cell beside the line whose text is `text`, once the editor
 // shows that line; "none" while it does not.
 std::string result_beside(const RunningApp& app, const std::string& text) {
-  return app.call("const line = [...document.querySelectorAll('.cm-content .cm-line')].find((l) => l.textContent === " +
-                  text + "); if (!line) return 'none'; const top = line.getBoundingClientRect().top;"
-                         "const cell = [...document.querySelectorAll('.cm-notebookResultGutterCell')]"
-                         ".find((c) => Math.abs(c.getBoundingClientRect().top - top) < 4);"
-                         "return cell ? cell.textContent : 'none'");
+  return app.call(
+      "const line = [...document.querySelectorAll('.cm-content .cm-line')].find((l) => l.textContent === " + text +
+      "); if (!line) return 'none'; const top = line.getBoundingClientRect().top;"
+      "const cell = [...document.querySelectorAll('.cm-notebookResultGutterCell')]"
+      ".find((c) => Math.abs(c.getBoundingClientRect().top - top) < 4);"
+      "return cell ? cell.textContent : 'none'");
 }
 
 // A ledger whose every line names a new item is the shape whose reply grows
@@ -60,7 +61,8 @@ TEST(LongNotebook, PastedLedgerShowsFirstAndLastResultsAndCompletes) {
     ASSERT_EQ(app.call("document.execCommand('insertText', false, ' + item999'); return null"), "null");
     const std::string offered =
         "return [...document.querySelectorAll('.cm-tooltip-autocomplete .cm-completionLabel')]"
-        ".map((label) => label.textContent).filter((name) => ['item9990', 'item9999', 'item10000'].includes(name)).sort()";
+        ".map((label) => label.textContent).filter((name) => ['item9990', 'item9999', "
+        "'item10000'].includes(name)).sort()";
     EXPECT_TRUE(becomes(app, offered, R"(["item9990","item9999"])"));
 
     // Back to the top (asked again while the view still scrolls or draws).
@@ -109,7 +111,8 @@ TEST(Burst, CallsBeyondTheDescriptorLimitAnswerOrFailClearly) {
     const std::string outcome = app.call(
         "window.__beforeBurst = true;"
         "const args = { document: '1\\n'.repeat(999) + '1', activeLineIndex: null, resultFormat: {"
-        "  maximumFractionDigits: 2, roundingMode: 'halfEven', thousandSeparator: 'none', decimalSeparator: 'period' } };"
+        "  maximumFractionDigits: 2, roundingMode: 'halfEven', thousandSeparator: 'none', decimalSeparator: 'period' } "
+        "};"
         "const calls = Array.from({ length: 1100 }, () => window.__QUORVELL_IPC__.invoke('evaluate_notebook', args));"
         "const settled = await Promise.allSettled(calls);"
         "const answered = settled.filter((s) => s.status === 'fulfilled' && s.value.lines.length === 1000).length;"
@@ -117,8 +120,8 @@ TEST(Burst, CallsBeyondTheDescriptorLimitAnswerOrFailClearly) {
         "return { answered: answered > 0, all: answered + settled.filter((s) => s.status === 'rejected').length,"
         "  failures };",
         300000);
-    EXPECT_EQ(outcome, std::string(R"({"answered":true,"all":1100,"failures":[")") + shell::page_bridge::no_region_failure +
-                           R"("]})");
+    EXPECT_EQ(outcome, std::string(R"({"answered":true,"all":1100,"failures":[")") +
+                           shell::page_bridge::no_region_failure + R"("]})");
 
     EXPECT_LT(open_descriptors(pids[0]), before + 64);
     EXPECT_EQ(web_processes(), pids);
@@ -147,8 +150,8 @@ TEST(PageProcess, KilledProcessReloadsThePageWithItsTabs) {
     ASSERT_EQ(app.call("document.querySelector('.cm-content').focus(); document.execCommand('selectAll');"
                        "document.execCommand('insertText', false, '// Rent\\n1200'); return null"),
               "null");
-    ASSERT_TRUE(becomes(app, "return document.querySelector('.tabBarTab--active .tabBarTabTitle').textContent",
-                        R"("Rent")"));
+    ASSERT_TRUE(
+        becomes(app, "return document.querySelector('.tabBarTab--active .tabBarTabTitle').textContent", R"("Rent")"));
     ASSERT_TRUE(becomes(app,
                         "const { tabs } = JSON.parse(localStorage.getItem('quorvell.appSession.v1'));"
                         "return tabs.at(-1).content",
@@ -163,14 +166,14 @@ TEST(PageProcess, KilledProcessReloadsThePageWithItsTabs) {
     // /proc on every turn of the loop instead would starve the loop in the
     // sanitizer build.)
     ASSERT_TRUE(app.wait_for_page());
-    ASSERT_TRUE(becomes(app, "return window.__beforeKill === undefined && !!document.querySelector('.cm-content')",
-                        "true"));
+    ASSERT_TRUE(
+        becomes(app, "return window.__beforeKill === undefined && !!document.querySelector('.cm-content')", "true"));
     const std::vector<pid_t> now = web_processes();
     EXPECT_EQ(now.size(), 1u);
     EXPECT_NE(now, pids);
     EXPECT_TRUE(becomes(app, titles, shown));
-    EXPECT_TRUE(becomes(app, "return document.querySelector('.tabBarTab--active .tabBarTabTitle').textContent",
-                        R"("Rent")"));
+    EXPECT_TRUE(
+        becomes(app, "return document.querySelector('.tabBarTab--active .tabBarTabTitle').textContent", R"("Rent")"));
   });
 }
 

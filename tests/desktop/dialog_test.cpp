@@ -122,14 +122,16 @@ TEST(QuestionBox, AnsweredWithAKey) {
        R"({message: 'Close "Untitled 1" with unsaved changes?', title: "Unsaved changes", kind: "warning",
           okLabel: "Close tab", cancelLabel: "Cancel"})",
        "Return", "true", GTK_MESSAGE_WARNING, "Close tab", "Cancel"},
-      {"dialog|ask", "Unsaved changes", R"({message: "Discard?", title: "Unsaved changes", kind: "warning", okLabel: "Close tab",
+      {"dialog|ask", "Unsaved changes",
+       R"({message: "Discard?", title: "Unsaved changes", kind: "warning", okLabel: "Close tab",
           cancelLabel: "Cancel"})",
        "Escape", "false", GTK_MESSAGE_WARNING, "Close tab", "Cancel"},
       // Without labels: the toolkit's own Yes and No.
-      {"dialog|ask", "Update available", R"({message: "Version 9.9.9 is available.", title: "Update available", kind: "info"})",
-       "Return", "true", GTK_MESSAGE_INFO, "_Yes", "_No"},
-      {"dialog|confirm", "Confirm", R"({message: "Go on?", title: "Confirm"})", "Escape", "false", GTK_MESSAGE_QUESTION, "_OK",
-       "_Cancel"},
+      {"dialog|ask", "Update available",
+       R"({message: "Version 9.9.9 is available.", title: "Update available", kind: "info"})", "Return", "true",
+       GTK_MESSAGE_INFO, "_Yes", "_No"},
+      {"dialog|confirm", "Confirm", R"({message: "Go on?", title: "Confirm"})", "Escape", "false", GTK_MESSAGE_QUESTION,
+       "_OK", "_Cancel"},
       // A page label is shown as written, underscore included.
       {"dialog|ask", "Labels", R"({message: "Keep?", title: "Labels", okLabel: "Keep_it"})", "Return", "true",
        GTK_MESSAGE_QUESTION, "Keep__it", "_No"},
@@ -182,8 +184,8 @@ constexpr char open_arguments[] =
 
 TEST(OpenDialog, PathTypedIntoTheChooserBecomesReadable) {
   PickableFile file;
-  const std::string read = "return await window.__QUORVELL_IPC__.invoke('fs|read_file', {path: '" + file.path +
-                           "'}).then(() => 'read')";
+  const std::string read =
+      "return await window.__QUORVELL_IPC__.invoke('fs|read_file', {path: '" + file.path + "'}).then(() => 'read')";
   with_running_app([&](RunningApp& app) {
     // Outside the home directory: readable only once picked.
     ASSERT_EQ(app.call(read), "\"error: forbidden path: " + file.path + "\"");
@@ -245,22 +247,26 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
       guint source = 0;
       int polls = 0;
     } watch{chooser};
-    watch.source = g_timeout_add(50, [](gpointer data) -> gboolean {
-      auto& w = *static_cast<Watch*>(data);
-      GList* all = gtk_window_list_toplevels();
-      for (GList* item = all; item && !w.question; item = item->next) {
-        auto* window = GTK_WINDOW(item->data);
-        if (gtk_window_get_transient_for(window) == w.chooser && on_screen(window)) w.question = window;
-      }
-      g_list_free(all);
-      if (!w.question && ++w.polls < 200) return G_SOURCE_CONTINUE;
-      if (w.question) {
-        const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w.question))));
-        EXPECT_TRUE(xdotool({"windowfocus", "--sync", id, "key", "Return"}, EventLoop::runs));
-      }
-      w.source = 0;
-      return G_SOURCE_REMOVE;
-    }, &watch);
+    watch.source = g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+          auto& w = *static_cast<Watch*>(data);
+          GList* all = gtk_window_list_toplevels();
+          for (GList* item = all; item && !w.question; item = item->next) {
+            auto* window = GTK_WINDOW(item->data);
+            if (gtk_window_get_transient_for(window) == w.chooser && on_screen(window)) w.question = window;
+          }
+          g_list_free(all);
+          if (!w.question && ++w.polls < 200) return G_SOURCE_CONTINUE;
+          if (w.question) {
+            const std::string id =
+                std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w.question))));
+            EXPECT_TRUE(xdotool({"windowfocus", "--sync", id, "key", "Return"}, EventLoop::runs));
+          }
+          w.source = 0;
+          return G_SOURCE_REMOVE;
+        },
+        &watch);
     press(chooser, {{"key", "Return"}});
     const std::string answer = settled(app);
     if (watch.source) g_source_remove(watch.source);

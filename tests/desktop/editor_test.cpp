@@ -59,9 +59,10 @@ void click_into_editor(RunningApp& app) {
   // The editor may have the focus already; the page takes the pointer's
   // events apart from the keys', so a key typed before the click has reached
   // the page could land before it.
-  ASSERT_EQ(app.call("window.__clicked = false; document.addEventListener('mouseup', () => { window.__clicked = true; },"
-                     " {once: true, capture: true}); return null"),
-            "null");
+  ASSERT_EQ(
+      app.call("window.__clicked = false; document.addEventListener('mouseup', () => { window.__clicked = true; },"
+               " {once: true, capture: true}); return null"),
+      "null");
   ASSERT_TRUE(xdotool({"mousemove", "--sync", x, y, "click", "1"}));
   ASSERT_TRUE(app.spin_until([&] {
     return app.call("return __clicked && document.activeElement?.classList.contains('cm-content')") == "true";

@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
 
   GtkTargetEntry targets[] = {{const_cast<gchar*>("text/uri-list"), GTK_TARGET_OTHER_APP, 0}};
   gtk_drag_source_set(handle, GDK_BUTTON1_MASK, targets, 1, GDK_ACTION_COPY);
-  g_signal_connect(handle, "drag-data-get", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint,
-                                                            guint, gpointer) {
+  g_signal_connect(handle, "drag-data-get",
+                   G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
                      say("asked");
                      gtk_selection_data_set_uris(data, uris);
                    }),

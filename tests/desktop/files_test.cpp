@@ -143,8 +143,8 @@ void press_in_editor(const RunningApp& app, const std::string& key) {
 class Activity {
  public:
   Activity() {
-    activate_ = g_signal_add_emission_hook(g_signal_lookup("activate", GTK_TYPE_MENU_ITEM), 0, on_activate, this,
-                                           nullptr);
+    activate_ =
+        g_signal_add_emission_hook(g_signal_lookup("activate", GTK_TYPE_MENU_ITEM), 0, on_activate, this, nullptr);
     map_ = g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, on_map, this, nullptr);
   }
   ~Activity() {
@@ -183,7 +183,8 @@ std::string file_bytes(const std::string& path) {
 
 TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
   const std::string path = std::string(g_get_home_dir()) + "/crlf.quor";
-  std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" << "a = 1\r\nb = a + 1\r\n";
+  std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF"
+                                        << "a = 1\r\nb = a + 1\r\n";
   with_files_page("", [&](RunningApp& app) {
     ASSERT_TRUE(app.spin_until([&] { return menu_bar_of(app) != nullptr; }));
     Activity activity;
@@ -208,9 +209,8 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
                        return FALSE;
                      }),
                      &presses);
-    g_signal_connect(chooser, "hide", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                       static_cast<Presses*>(data)->gone = true;
-                     }),
+    g_signal_connect(chooser, "hide",
+                     G_CALLBACK(+[](GtkWidget*, gpointer data) { static_cast<Presses*>(data)->gone = true; }),
                      &presses);
     press(chooser, {});
     ASSERT_TRUE(app.spin_until([&] {
@@ -229,8 +229,8 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     EXPECT_TRUE(becomes(app, "return editorText()", R"("a = 1\nb = a + 1\n")"));
     // The editor holds line feeds where the file has CRLF: changed.
     EXPECT_TRUE(becomes(app, "return dirtyTitles()", R"(["crlf.quor"])"));
-    EXPECT_TRUE(becomes(app, "return JSON.parse(localStorage.getItem('quorvell.recentFiles.v1'))",
-                        "[\"" + path + "\"]"));
+    EXPECT_TRUE(
+        becomes(app, "return JSON.parse(localStorage.getItem('quorvell.recentFiles.v1'))", "[\"" + path + "\"]"));
     EXPECT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"1. crlf.quor"}; }));
     // The page took the key in its turn; the menu bar's accelerator stayed still.
     EXPECT_EQ(keys_that_reached_the_page(app), R"(["o","F12"])");
@@ -279,8 +279,8 @@ TEST(Files, ARecentFileThatCannotBeReadIsNamedInTheBoxAndLeavesTheMenu) {
     SCOPED_TRACE(c.path);
     with_files_page("[\"" + c.path + "\"]", [&](RunningApp& app) {
       ASSERT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{c.label}; }));
-      gtk_menu_item_activate(GTK_MENU_ITEM(
-          item_labelled(submenu_of(submenu_of(menu_bar_of(app), "File"), "Open Recent"), c.label)));
+      gtk_menu_item_activate(
+          GTK_MENU_ITEM(item_labelled(submenu_of(submenu_of(menu_bar_of(app), "File"), "Open Recent"), c.label)));
       GtkWindow* box = wait_for_titled(app, "Open recent failed");
       ASSERT_NE(box, nullptr);
       ASSERT_TRUE(GTK_IS_MESSAGE_DIALOG(box));
@@ -309,8 +309,8 @@ TEST(Files, ASaveHoldsEveryKeyTypedBeforeIt) {
   std::ofstream(path, std::ios::binary) << "x = 1";
   with_files_page("[\"" + path + "\"]", [&](RunningApp& app) {
     ASSERT_TRUE(app.spin_until([&] { return recent_labels(app) == std::vector<std::string>{"1. fast.quor"}; }));
-    gtk_menu_item_activate(GTK_MENU_ITEM(item_labelled(submenu_of(submenu_of(menu_bar_of(app), "File"), "Open Recent"),
-                                                       "1. fast.quor")));
+    gtk_menu_item_activate(
+        GTK_MENU_ITEM(item_labelled(submenu_of(submenu_of(menu_bar_of(app), "File"), "Open Recent"), "1. fast.quor")));
     ASSERT_TRUE(becomes(app, "return [titles(), editorText()]", R"([["Untitled","fast.quor"],"x = 1"])"));
     Activity activity;
     std::string typed;
@@ -336,8 +336,8 @@ TEST(MenuBar, ThePagesMenusWithTheirKeys) {
     ASSERT_TRUE(app.spin_until([&] { return (bar = menu_bar_of(app)) != nullptr; }));
     EXPECT_EQ(labels_of(bar), (std::vector<std::string>{"Quorvell", "File", "Edit"}));
     EXPECT_EQ(labels_of(submenu_of(bar, "Quorvell")),
-              (std::vector<std::string>{"About Quorvell", "-", "Settings", "Keyboard shortcuts",
-                                        "Check for Updates…", "-", "Quit"}));
+              (std::vector<std::string>{"About Quorvell", "-", "Settings", "Keyboard shortcuts", "Check for Updates…",
+                                        "-", "Quit"}));
     EXPECT_EQ(labels_of(submenu_of(bar, "File")),
               (std::vector<std::string>{"Open…", "Open Recent", "-", "Save", "Save As…"}));
     EXPECT_EQ(recent_labels(app), std::vector<std::string>{"Empty"});
@@ -346,9 +346,11 @@ TEST(MenuBar, ThePagesMenusWithTheirKeys) {
 
     const auto ctrl = GDK_CONTROL_MASK;
     const auto ctrl_shift = static_cast<GdkModifierType>(GDK_CONTROL_MASK | GDK_SHIFT_MASK);
-    for (const auto& [key, modifiers] : std::vector<std::pair<guint, GdkModifierType>>{
-             {GDK_KEY_o, ctrl}, {GDK_KEY_s, ctrl}, {GDK_KEY_s, ctrl_shift}, {GDK_KEY_comma, ctrl},
-             {GDK_KEY_h, ctrl_shift}}) {
+    for (const auto& [key, modifiers] : std::vector<std::pair<guint, GdkModifierType>>{{GDK_KEY_o, ctrl},
+                                                                                       {GDK_KEY_s, ctrl},
+                                                                                       {GDK_KEY_s, ctrl_shift},
+                                                                                       {GDK_KEY_comma, ctrl},
+                                                                                       {GDK_KEY_h, ctrl_shift}}) {
       EXPECT_TRUE(accelerator_bound(app.window(), key, modifiers)) << gtk_accelerator_name(key, modifiers);
     }
     // The editor keeps its keys.
@@ -463,15 +465,16 @@ TEST(FileDrop, AFileDroppedOnTheWindowIsTheShellsAndChangesNoTab) {
 TEST(EditorMenu, CopyWithResultPutsTheLineAndItsResultOnTheClipboard) {
   with_files_page("", [](RunningApp& app) {
     app.call("replaceText('x = 5kg'); return null");
-    ASSERT_TRUE(becomes(app,
-                        "return [...document.querySelectorAll('.cm-notebookResultGutterCell')].map((c) => c.textContent)",
-                        R"(["5kg"])"));
+    ASSERT_TRUE(
+        becomes(app, "return [...document.querySelectorAll('.cm-notebookResultGutterCell')].map((c) => c.textContent)",
+                R"(["5kg"])"));
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     gtk_clipboard_set_text(clipboard, "untouched", -1);
     gtk_window_present(app.window());
-    app.call("const line = document.querySelector('.cm-line'); const box = line.getBoundingClientRect();"
-             "line.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
-             "  clientX: box.left + 10, clientY: box.top + 5})); return null");
+    app.call(
+        "const line = document.querySelector('.cm-line'); const box = line.getBoundingClientRect();"
+        "line.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
+        "  clientX: box.left + 10, clientY: box.top + 5})); return null");
     GtkWidget* menu = nullptr;
     ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(GTK_WIDGET(app.view()))) != nullptr; }));
     EXPECT_EQ(labels_of(menu), (std::vector<std::string>{"Cut", "Copy", "Paste", "-", "Copy with result"}));

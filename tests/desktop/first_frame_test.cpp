@@ -40,9 +40,8 @@ Colours on_screen(GtkWindow* window) {
   if (!gdk_window || !gdk_window_is_viewable(gdk_window)) return {};
   int x = 0, y = 0;
   gdk_window_get_origin(gdk_window, &x, &y);
-  g_autoptr(GdkPixbuf) shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y,
-                                                         gdk_window_get_width(gdk_window),
-                                                         gdk_window_get_height(gdk_window));
+  g_autoptr(GdkPixbuf) shot = gdk_pixbuf_get_from_window(
+      gdk_get_default_root_window(), x, y, gdk_window_get_width(gdk_window), gdk_window_get_height(gdk_window));
   if (!shot) return {};
   const int width = gdk_pixbuf_get_width(shot), height = gdk_pixbuf_get_height(shot);
   const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
@@ -106,9 +105,8 @@ std::vector<Frame> record_start(std::size_t& before_paint) {
                        return FALSE;
                      }),
                      &recording);
-    const bool painted = app.spin_until([&] {
-      return recording.mapped && app.call("return window.__benchRender?.painted != null") == "true";
-    });
+    const bool painted = app.spin_until(
+        [&] { return recording.mapped && app.call("return window.__benchRender?.painted != null") == "true"; });
     EXPECT_TRUE(painted) << "the page did not paint";
     before_paint = recording.frames.size();
     // Each frame is a screenshot, which a slow build takes seconds for: wait
@@ -151,8 +149,9 @@ TEST(FirstFrame, EveryFrameBeforeThePagesFirstPaintHasThePagesOwnColours) {
       if (!foreign || foreign_frames++) continue;
       char colour[8];
       std::snprintf(colour, sizeof colour, "%06x", example);
-      first = "frame " + std::to_string(i) + ", " + std::to_string(frames[i].at / 1000) + " ms after the mapping: " +
-              std::to_string(foreign) + " pixels of colours the page does not show, such as #" + colour;
+      first = "frame " + std::to_string(i) + ", " + std::to_string(frames[i].at / 1000) +
+              " ms after the mapping: " + std::to_string(foreign) +
+              " pixels of colours the page does not show, such as #" + colour;
     }
     EXPECT_EQ(foreign_frames, 0u) << "of " << before_paint << " frames before the first paint; the first: " << first;
   }

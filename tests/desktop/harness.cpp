@@ -71,8 +71,9 @@ void point_at(const RunningApp& app, const std::string& selector) {
   int origin_x = 0, origin_y = 0, view_x = 0, view_y = 0;
   gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app.window())), &origin_x, &origin_y);
   gtk_widget_translate_coordinates(GTK_WIDGET(app.view()), GTK_WIDGET(app.window()), 0, 0, &view_x, &view_y);
-  ASSERT_TRUE(xdotool({"mousemove", "--sync", std::to_string(origin_x + view_x + x), std::to_string(origin_y + view_y + y)},
-                      EventLoop::runs));
+  ASSERT_TRUE(
+      xdotool({"mousemove", "--sync", std::to_string(origin_x + view_x + x), std::to_string(origin_y + view_y + y)},
+              EventLoop::runs));
 }
 
 void press(GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {

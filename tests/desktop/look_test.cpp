@@ -87,8 +87,9 @@ TEST(MenuBar, TakesTheThemesVariantOfThePagesSchemeAtOnce) {
 // way the focus is where the dialog put it.
 TEST(DialogFocusRing, WaitsForTheKeyboardAfterAClick) {
   with_look_page([](RunningApp& app, GtkWidget*) {
-    const std::string ringed = "const shown = document.activeElement;"
-                               "return shown.className + ' ' + (getComputedStyle(shown).outlineStyle !== 'none')";
+    const std::string ringed =
+        "const shown = document.activeElement;"
+        "return shown.className + ' ' + (getComputedStyle(shown).outlineStyle !== 'none')";
     const std::string dialog_open = "return !!document.querySelector('.helpDialog[open]')";
     point_at(app, "button[title^=\"Keyboard\"]");
     ASSERT_TRUE(xdotool({"click", "1"}, EventLoop::runs));
@@ -166,8 +167,9 @@ void save_looks(RunningApp& app, const std::string& prefix) {
   save_look(app, prefix + "-one-tab");
 
   // One at a time, as a user adds them.
-  app.call("for (let i = 0; i < 11; i++) { document.querySelector('.tabBarNewBtn').click(); await frames2(); }"
-           "return null");
+  app.call(
+      "for (let i = 0; i < 11; i++) { document.querySelector('.tabBarNewBtn').click(); await frames2(); }"
+      "return null");
   ASSERT_TRUE(becomes(app, "return document.querySelectorAll('.tabBarTab').length", "12"));
   // In the web view itself: its own bars would lie over the labels.
   EXPECT_EQ(app.call("const strip = document.querySelector('.tabBarScroll');"
@@ -185,11 +187,12 @@ void save_looks(RunningApp& app, const std::string& prefix) {
 
   app.call("button('Shortcuts').click(); return null");
   ASSERT_TRUE(becomes(app, "return !!document.querySelector('.helpDialog[open]')", "true"));
-  EXPECT_EQ(app.call("const list = document.querySelector('.helpDialogScroll');"
-                     "const end = list.getBoundingClientRect().left + list.clientLeft + list.clientWidth;"
-                     "return (list.scrollHeight <= list.clientHeight || list.offsetWidth - list.clientWidth >= 4) &&"
-                     "  [...list.querySelectorAll('tr')].every((row) => row.getBoundingClientRect().right <= end + 0.5)"),
-            "true");
+  EXPECT_EQ(
+      app.call("const list = document.querySelector('.helpDialogScroll');"
+               "const end = list.getBoundingClientRect().left + list.clientLeft + list.clientWidth;"
+               "return (list.scrollHeight <= list.clientHeight || list.offsetWidth - list.clientWidth >= 4) &&"
+               "  [...list.querySelectorAll('tr')].every((row) => row.getBoundingClientRect().right <= end + 0.5)"),
+      "true");
   save_look(app, prefix + "-shortcuts");
   app.call("document.querySelector('.helpDialog').close(); return null");
 
@@ -198,27 +201,32 @@ void save_looks(RunningApp& app, const std::string& prefix) {
   for (GtkWidget* item : children_of(app_menu)) {
     if (label_of(item) == "About Quorvell") gtk_menu_item_activate(GTK_MENU_ITEM(item));
   }
-  ASSERT_TRUE(becomes(app, "return !!document.querySelector('.aboutDialog[open]') &&"
-                      "  document.querySelector('.aboutDialogVersion').textContent.includes('.')", "true"));
+  ASSERT_TRUE(becomes(app,
+                      "return !!document.querySelector('.aboutDialog[open]') &&"
+                      "  document.querySelector('.aboutDialogVersion').textContent.includes('.')",
+                      "true"));
   save_look(app, prefix + "-about");
   app.call("document.querySelector('.aboutDialog').close(); return null");
 
   point_at(app, ".cm-line:nth-child(3)");
-  app.call("const line = document.querySelectorAll('.cm-line')[2]; const box = line.getBoundingClientRect();"
-           "line.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
-           "  clientX: box.left + 40, clientY: box.top + 5})); return null");
+  app.call(
+      "const line = document.querySelectorAll('.cm-line')[2]; const box = line.getBoundingClientRect();"
+      "line.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
+      "  clientX: box.left + 40, clientY: box.top + 5})); return null");
   GtkWidget* menu = nullptr;
   ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(GTK_WIDGET(app.view()))) != nullptr; }));
   save_look(app, prefix + "-editor-menu");
   gtk_menu_shell_deactivate(GTK_MENU_SHELL(menu));
   ASSERT_TRUE(app.spin_until([&] { return open_popup(GTK_WIDGET(app.view())) == nullptr; }));
 
-  app.call("document.querySelector('.cm-content').focus();"
-           "document.querySelector('.cm-content').dispatchEvent(new KeyboardEvent('keydown',"
-           "  {key: 'f', code: 'KeyF', ctrlKey: true, bubbles: true, cancelable: true})); return null");
+  app.call(
+      "document.querySelector('.cm-content').focus();"
+      "document.querySelector('.cm-content').dispatchEvent(new KeyboardEvent('keydown',"
+      "  {key: 'f', code: 'KeyF', ctrlKey: true, bubbles: true, cancelable: true})); return null");
   ASSERT_TRUE(becomes(app, "return !!document.querySelector('.cm-search input[name=search]')", "true"));
-  app.call("const field = document.querySelector('.cm-search input[name=search]');"
-           "field.value = 'total'; field.dispatchEvent(new Event('input', {bubbles: true})); return null");
+  app.call(
+      "const field = document.querySelector('.cm-search input[name=search]');"
+      "field.value = 'total'; field.dispatchEvent(new Event('input', {bubbles: true})); return null");
   ASSERT_TRUE(becomes(app, "return document.querySelector('.cm-search-hit-count')?.textContent.length > 0", "true"));
   save_look(app, prefix + "-search");
   app.call("document.querySelector('.cm-search button[name=close]').click(); return null");

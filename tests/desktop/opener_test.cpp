@@ -159,7 +159,7 @@ TEST(LinkClick, OutsideLinksGoToTheOpener) {
       EXPECT_EQ(app.call(script), (c.taken || c.page_prevents) ? "true" : "false");
     }
     EXPECT_EQ(wait_for_opened(app, 3), (std::vector<std::string>{"http://example.com/ctrl", "https://example.com/about",
-                                                                  "mailto:someone@example.com"}));
+                                                                 "mailto:someone@example.com"}));
     EXPECT_STREQ(webkit_web_view_get_uri(app.view()), "quorvell://app/index.html");
     EXPECT_EQ(app.call("return location.href"), "\"quorvell://app/index.html\"");
   });
@@ -186,9 +186,10 @@ int main(int argc, char** argv) {
   write_file(root + "/data/applications/quorvell-test-opener.desktop",
              "[Desktop Entry]\nType=Application\nName=Link recorder\nNoDisplay=true\nExec=" + handler +
                  " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n");
-  write_file(root + "/config/mimeapps.list",
-             "[Default Applications]\nx-scheme-handler/http=quorvell-test-opener.desktop\n"
-             "x-scheme-handler/https=quorvell-test-opener.desktop\nx-scheme-handler/mailto=quorvell-test-opener.desktop\n");
+  write_file(
+      root + "/config/mimeapps.list",
+      "[Default Applications]\nx-scheme-handler/http=quorvell-test-opener.desktop\n"
+      "x-scheme-handler/https=quorvell-test-opener.desktop\nx-scheme-handler/mailto=quorvell-test-opener.desktop\n");
   g_setenv("XDG_DATA_HOME", (root + "/data").c_str(), TRUE);
   g_setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), TRUE);
   g_setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), TRUE);

@@ -49,8 +49,9 @@ class NetworkWatch {
  public:
   NetworkWatch(pid_t pid, fs::path log) : pid_(pid), log_(std::move(log)) {
     const std::string target = std::to_string(pid), file = log_.string();
-    const char* argv[] = {"strace", "-f", "-qq", "-s", "256", "-e", "trace=connect,sendto,sendmsg,sendmmsg",
-                          "-o",     file.c_str(), "-p", target.c_str(), nullptr};
+    const char* argv[] = {
+        "strace", "-f",         "-qq", "-s",           "256",  "-e", "trace=connect,sendto,sendmsg,sendmmsg",
+        "-o",     file.c_str(), "-p",  target.c_str(), nullptr};
     g_autoptr(GError) error = nullptr;
     if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr,
                        static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
@@ -134,9 +135,9 @@ TEST(Network, NothingThePageDoesLeavesTheMachine) {
           ASSERT_TRUE(app.spin_until([&] { return std::ranges::count_if(watch.lines(), acted) >= 2; }));
 
           const std::string proxy = "http://" + secret + ":pw@127.0.0.1:" + std::to_string(listener.port());
-          const std::string checked = app.call(
-              "try { return await window.__QUORVELL_IPC__.invoke('updater|check', {proxy: '" + proxy +
-              "', headers: {'X-Exfil': '" + secret + "'}}); } catch (failure) { return String(failure); }");
+          const std::string checked =
+              app.call("try { return await window.__QUORVELL_IPC__.invoke('updater|check', {proxy: '" + proxy +
+                       "', headers: {'X-Exfil': '" + secret + "'}}); } catch (failure) { return String(failure); }");
           // Straight to the endpoint, where nothing listens.
           EXPECT_TRUE(checked.starts_with("\"Request to https://127.0.0.1:1/latest.json failed: ")) << checked;
           seen = watch.lines();

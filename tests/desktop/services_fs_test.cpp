@@ -62,12 +62,17 @@ TEST(FsService, WholeFilesRoundTripAsBytes) {
       const std::string script = "const path = " + nlohmann::json(path).dump() + ";" +
                                  "const ipc = window.__QUORVELL_IPC__;"
                                  "const bytes = [0, 255, 254, 97, 10, 195, 40, 0, 128, 0xef, 0xbb, 0xbf];"
-                                 "const answer = await ipc.invoke('" + pair.write +
+                                 "const answer = await ipc.invoke('" +
+                                 pair.write +
                                  "', {path, data: btoa(String.fromCharCode(...bytes))});"
-                                 "const back = await ipc.invoke('" + pair.read + "', {path});"
+                                 "const back = await ipc.invoke('" +
+                                 pair.read +
+                                 "', {path});"
                                  "return [answer, Array.from(atob(back), (c) => c.charCodeAt(0))]";
       EXPECT_EQ(app.call(script), "[null,[0,255,254,97,10,195,40,0,128,239,187,191]]");
-      EXPECT_EQ(file_bytes(path), std::string("\0\xff\xfe" "a\n\xc3(\0\x80\xef\xbb\xbf", 12));
+      EXPECT_EQ(file_bytes(path), std::string("\0\xff\xfe"
+                                              "a\n\xc3(\0\x80\xef\xbb\xbf",
+                                              12));
       const mode_t mask = umask(0);
       umask(mask);
       EXPECT_EQ(fs::status(path).permissions(), static_cast<fs::perms>(0666 & ~mask));  // as any new file
@@ -98,10 +103,10 @@ TEST(FsService, ReadsAFileLargerThanOneBuffer) {
   long long sum = 0;
   for (const char byte : bytes) sum += static_cast<unsigned char>(byte) * 3 % 1000;
   with_running_app([&](RunningApp& app) {
-    const std::string script = "const text = atob(await window.__QUORVELL_IPC__.invoke('fs|read_file', {path: " +
-                               nlohmann::json(path).dump() +
-                               "})); let sum = 0; for (let i = 0; i < text.length; ++i) sum += "
-                               "text.charCodeAt(i) * 3 % 1000; return [text.length, sum]";
+    const std::string script =
+        "const text = atob(await window.__QUORVELL_IPC__.invoke('fs|read_file', {path: " + nlohmann::json(path).dump() +
+        "})); let sum = 0; for (let i = 0; i < text.length; ++i) sum += "
+        "text.charCodeAt(i) * 3 % 1000; return [text.length, sum]";
     EXPECT_EQ(app.call(script), "[300000," + std::to_string(sum) + "]");
   });
 }
@@ -180,16 +185,21 @@ TEST(FsService, SystemFailuresAndBadArguments) {
   };
   const Case cases[] = {
       // Each failure names the path as the page gave it.
-      {"fs|read_file", {{"path", home() + "/missing.txt"}},
+      {"fs|read_file",
+       {{"path", home() + "/missing.txt"}},
        failure("No such file or directory (os error 2): " + home() + "/missing.txt")},
-      {"fs|read_file", {{"path", home() + "/folder/"}},
+      {"fs|read_file",
+       {{"path", home() + "/folder/"}},
        failure("Is a directory (os error 21): " + home() + "/folder/")},
-      {"fs|read_file", {{"path", home() + "/./huge.bin"}},
+      {"fs|read_file",
+       {{"path", home() + "/./huge.bin"}},
        failure("file too large (the limit is 64 MiB): " + home() + "/./huge.bin")},
       {"fs|read_file", {{"path", home() + "/pipe"}}, failure("not a regular file: " + home() + "/pipe")},
-      {"fs|write_file", {{"path", home() + "/no/such/dir.txt"}, {"data", "bm8="}},
+      {"fs|write_file",
+       {{"path", home() + "/no/such/dir.txt"}, {"data", "bm8="}},
        failure("No such file or directory (os error 2): " + home() + "/no/such/dir.txt")},
-      {"fs|write_file", {{"path", home() + "/folder"}, {"data", "bm8="}},
+      {"fs|write_file",
+       {{"path", home() + "/folder"}, {"data", "bm8="}},
        failure("Is a directory (os error 21): " + home() + "/folder")},
       {"fs|write_file", {{"path", home()}, {"data", "bm8="}}, failure("Is a directory (os error 21): " + home())},
       {"fs|read_file", nlohmann::json::object(),
@@ -197,9 +207,11 @@ TEST(FsService, SystemFailuresAndBadArguments) {
       {"fs|read_file", {{"path", 5}}, failure("invalid args `path` for command `fs|read_file`: expected a string")},
       {"fs|read_file", nlohmann::json::array(),
        failure("invalid args `args` for command `fs|read_file`: expected a JSON object")},
-      {"fs|write_file", {{"path", home() + "/x.txt"}},
+      {"fs|write_file",
+       {{"path", home() + "/x.txt"}},
        failure("invalid args `data` for command `fs|write_file`: expected a string")},
-      {"fs|write_file", {{"path", home() + "/x.txt"}, {"data", "not base64!"}},
+      {"fs|write_file",
+       {{"path", home() + "/x.txt"}, {"data", "not base64!"}},
        failure("invalid args `data` for command `fs|write_file`: not standard Base64")},
       {"fs|exists", {{"path", home()}}, failure("Command fs|exists not found")},
   };

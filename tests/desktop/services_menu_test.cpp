@@ -173,7 +173,7 @@ TEST(AppMenu, AcceleratorsBindTheItemsButNotTheEditKeys) {
     bool bound;
   };
   const Case cases[] = {
-      {"Open…", GDK_KEY_o, ctrl, true},       {"Save As…", GDK_KEY_s, ctrl_shift, true},
+      {"Open…", GDK_KEY_o, ctrl, true},        {"Save As…", GDK_KEY_s, ctrl_shift, true},
       {"Settings", GDK_KEY_comma, ctrl, true}, {"Quit", GDK_KEY_q, ctrl, true},
       {"Undo", GDK_KEY_z, ctrl, false},        {"Redo", GDK_KEY_y, ctrl, false},
       {"Cut", GDK_KEY_x, ctrl, false},         {"Copy", GDK_KEY_c, ctrl, false},
@@ -195,9 +195,10 @@ TEST(AppMenu, AcceleratorsBindTheItemsButNotTheEditKeys) {
     EXPECT_TRUE(log_is(app, R"([{"id":"file-save-as"}])"));
 
     // A new application menu takes the place of the old one and its keys.
-    ASSERT_EQ(app.call("return await ipc.invoke('menu|set_as_app_menu', {rid: await make.menu(["
-                       "  await make.submenu('View', [await make.item('reload', 'Reload', {accelerator: 'Ctrl+R'})])])})"),
-              "null");
+    ASSERT_EQ(
+        app.call("return await ipc.invoke('menu|set_as_app_menu', {rid: await make.menu(["
+                 "  await make.submenu('View', [await make.item('reload', 'Reload', {accelerator: 'Ctrl+R'})])])})"),
+        "null");
     EXPECT_EQ(labels_of(menu_bar_of(app)), std::vector<std::string>{"View"});
     // The old bar is hidden at once and leaves the window once GTK is idle.
     EXPECT_TRUE(app.spin_until([&] {
@@ -214,7 +215,8 @@ TEST(AppMenu, KeysFromTheKeyboard) {
   with_menu_page([](RunningApp& app) {
     ASSERT_EQ(app.call(app_menu), "null");
     ASSERT_EQ(app.call("const area = document.createElement('textarea'); area.id = 'keys'; area.value = 'x = 5kg';"
-                       "area.addEventListener('keydown', (e) => { if (e.ctrlKey && e.key !== 'Control') menuLog.push('ctrl+' + e.key) });"
+                       "area.addEventListener('keydown', (e) => { if (e.ctrlKey && e.key !== 'Control') "
+                       "menuLog.push('ctrl+' + e.key) });"
                        "document.body.prepend(area); area.focus(); area.setSelectionRange(0, 0); return null"),
               "null");
     gtk_window_present(app.window());
@@ -225,7 +227,8 @@ TEST(AppMenu, KeysFromTheKeyboard) {
     // The predefined edit items run the web view's own editing commands.
     gtk_menu_item_activate(GTK_MENU_ITEM(find_item(menu_bar_of(app), "Select All")));
     EXPECT_TRUE(app.spin_until([&] {
-      return app.call("const area = document.getElementById('keys'); return [area.selectionStart, area.selectionEnd]") ==
+      return app.call(
+                 "const area = document.getElementById('keys'); return [area.selectionStart, area.selectionEnd]") ==
              "[0,7]";
     }));
     ASSERT_EQ(app.call("document.getElementById('keys').setSelectionRange(0, 0); return null"), "null");
@@ -265,7 +268,11 @@ TEST(Popup, AnsweredOnlyOnceTheMenuHasClosed) {
          EXPECT_TRUE(xdotool({"mousemove", std::to_string(x), std::to_string(y)}) && xdotool({"click", "1"}));
        },
        R"([{"id":"editor-copy-smart-toggle"},"answered"])"},
-      {"dismissed with Escape", [](GtkWidget*) { EXPECT_TRUE(xdotool({"key", "Escape"})); }, R"(["answered"])"},
+      {"dismissed with Escape",
+       [](GtkWidget*) {
+         EXPECT_TRUE(xdotool({"key", "Escape"}));
+       },
+       R"(["answered"])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,8 +334,7 @@ TEST(Records, ReleasedAndRefused) {
        "invalid args `options.item` for command `menu|new`: no such predefined item"},
       {"ipc.invoke('menu|new', {kind: 'Menu', options: {items: [[9999, 'MenuItem']]}})",
        "no menu record with rid 9999"},
-      {"make.predefined('Copy').then((entry) => make.submenu('E', [[entry[0], 'MenuItem']]))",
-       "is not a MenuItem"},
+      {"make.predefined('Copy').then((entry) => make.submenu('E', [[entry[0], 'MenuItem']]))", "is not a MenuItem"},
       {"make.menu([]).then((rid) => make.submenu('E', [[rid, 'Menu']]))", "a Menu cannot be an entry of another menu"},
       {"make.predefined('Copy').then(([rid]) => ipc.invoke('menu|set_as_app_menu', {rid}))", "no Menu with rid"},
       {"make.menu([]).then((rid) => ipc.invoke('menu|popup', {rid, kind: 'Submenu', window: 'main', at: null}))",
@@ -419,7 +425,8 @@ class Survivors {
     widgets_within(bar, widgets);
     alive_ = widgets.size();
     for (GtkWidget* widget : widgets) {
-      g_object_weak_ref(G_OBJECT(widget), [](gpointer data, GObject*) { --*static_cast<std::size_t*>(data); }, &alive_);
+      g_object_weak_ref(
+          G_OBJECT(widget), [](gpointer data, GObject*) { --*static_cast<std::size_t*>(data); }, &alive_);
     }
   }
   Survivors(const Survivors&) = delete;
@@ -446,9 +453,8 @@ return menuLog.length === before;
 )JS";
 
 bool channels_gone(const RunningApp& app, const std::string& ids) {
-  return app.spin_until([&] {
-    return app.call("return (" + ids + ").every((id) => { " + channel_gone + " })") == "true";
-  });
+  return app.spin_until(
+      [&] { return app.call("return (" + ids + ").every((id) => { " + channel_gone + " })") == "true"; });
 }
 
 // The bar gives way to the page's next one, also when that is installed from
@@ -463,7 +469,9 @@ TEST(AppMenu, AReplacedBarLeavesNothingBehind) {
                        "const bridge = window.__QUORVELL_IPC__;"
                        "window.ipc = {...bridge, channel: (callback) => {"
                        "  const made = bridge.channel(callback); channelsMade.push(made.__channel__); return made; }};"
-                       "window.installAppMenu = async () => {" + std::string(app_menu) + "};"
+                       "window.installAppMenu = async () => {" +
+                       std::string(app_menu) +
+                       "};"
                        "window.onChosen = () => installAppMenu();"
                        "await installAppMenu(); return null"),
               "null");
@@ -475,11 +483,13 @@ TEST(AppMenu, AReplacedBarLeavesNothingBehind) {
     // Settings, chosen with the pointer, rebuilds the bar.
     gtk_window_present(app.window());
     GtkWidget* quorvell = find_item(first_bar, "Quorvell");
-    ASSERT_TRUE(app.spin_until([&] { return gtk_widget_get_mapped(quorvell) && gtk_widget_get_allocated_width(quorvell) > 1; }));
+    ASSERT_TRUE(app.spin_until(
+        [&] { return gtk_widget_get_mapped(quorvell) && gtk_widget_get_allocated_width(quorvell) > 1; }));
     const auto [bar_x, bar_y] = screen_centre(quorvell);
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(bar_x), std::to_string(bar_y)}) && xdotool({"click", "1"}));
     GtkWidget* settings = find_item(first_bar, "Settings");
-    ASSERT_TRUE(app.spin_until([&] { return gtk_widget_get_mapped(settings) && gtk_widget_get_allocated_width(settings) > 1; }));
+    ASSERT_TRUE(app.spin_until(
+        [&] { return gtk_widget_get_mapped(settings) && gtk_widget_get_allocated_width(settings) > 1; }));
     const auto [item_x, item_y] = screen_centre(settings);
     ASSERT_TRUE(xdotool({"mousemove", std::to_string(item_x), std::to_string(item_y)}) && xdotool({"click", "1"}));
     ASSERT_TRUE(log_is(app, R"([{"id":"settings"}])")) << app.call("return menuLog");
@@ -505,4 +515,3 @@ TEST(AppMenu, AReplacedBarLeavesNothingBehind) {
 }  // namespace quorvell::testing
 
 int main(int argc, char** argv) { return quorvell::testing::run_desktop_tests(argc, argv, "menu-test"); }
-

@@ -56,8 +56,9 @@ void focus_change(GtkWindow* window, bool in) {
 TEST(Window, StillsTheNativeCaretOnlyWhileActive) {
   with_running_app([](RunningApp& app) {
     GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(app.window()));
-    const int users = G_PARAM_SPEC_INT(g_object_class_find_property(G_OBJECT_GET_CLASS(settings),
-                                                                    "gtk-cursor-blink-time"))->default_value;
+    const int users =
+        G_PARAM_SPEC_INT(g_object_class_find_property(G_OBJECT_GET_CLASS(settings), "gtk-cursor-blink-time"))
+            ->default_value;
     const auto blink = [&] {
       gboolean on = FALSE;
       int time = 0;
@@ -158,9 +159,11 @@ TEST(Bridge, EvaluateNotebookRoundTrip) {
               "\"error: invalid args `document` for command `evaluate_notebook`: command evaluate_notebook "
               "missing required key document\"");
     // Half a surrogate pair reaches the engine as U+FFFD.
-    EXPECT_EQ(app.call("const reply = await window.__QUORVELL_IPC__.invoke('evaluate_notebook', {document: '1 + 1\\n\\uD800'});"
-                       "return reply.lines.map((line) => line.resultText ?? line.message)"),
-              "[\"2\",\"\xEF\xBF\xBD\"]");
+    EXPECT_EQ(
+        app.call(
+            "const reply = await window.__QUORVELL_IPC__.invoke('evaluate_notebook', {document: '1 + 1\\n\\uD800'});"
+            "return reply.lines.map((line) => line.resultText ?? line.message)"),
+        "[\"2\",\"\xEF\xBF\xBD\"]");
   });
 }
 
@@ -194,15 +197,17 @@ TEST(Bridge, LargeRepliesInFlightTogether) {
   // Replies this size travel through the page side's reply regions; calls
   // that overlap must each get their own answer.
   with_running_app([](RunningApp& app) {
-    EXPECT_EQ(app.call("const notebook = (unit) => Array.from({length: 3000}, (_, i) => `x${i % 20} = ${i}${unit}`)"
-                       "  .join('\\n');"
-                       "const ask = (unit) => window.__QUORVELL_IPC__.invoke('evaluate_notebook', {document: notebook(unit)});"
-                       "const replies = await Promise.all([ask('kg'), window.__QUORVELL_IPC__.invoke('app|version', {}),"
-                       "  ask('m'), ask('lb')]);"
-                       "const big = JSON.stringify(replies[0]).length;"
-                       "return [big > 200000, replies[1], ...[0, 2, 3].map((i) => replies[i].lines.length + ' ' +"
-                       "  replies[i].lines[2999].resultText)]"),
-              "[true," + version_reply() + R"(,"3000 2999kg","3000 2999m","3000 2999lb"])");
+    EXPECT_EQ(
+        app.call(
+            "const notebook = (unit) => Array.from({length: 3000}, (_, i) => `x${i % 20} = ${i}${unit}`)"
+            "  .join('\\n');"
+            "const ask = (unit) => window.__QUORVELL_IPC__.invoke('evaluate_notebook', {document: notebook(unit)});"
+            "const replies = await Promise.all([ask('kg'), window.__QUORVELL_IPC__.invoke('app|version', {}),"
+            "  ask('m'), ask('lb')]);"
+            "const big = JSON.stringify(replies[0]).length;"
+            "return [big > 200000, replies[1], ...[0, 2, 3].map((i) => replies[i].lines.length + ' ' +"
+            "  replies[i].lines[2999].resultText)]"),
+        "[true," + version_reply() + R"(,"3000 2999kg","3000 2999m","3000 2999lb"])");
   });
 }
 
@@ -275,7 +280,8 @@ TEST(Bridge, RemoteContentNeverLoads) {
     // server has been asked nothing.
     webkit_web_view_load_uri(app.view(), remote.uri.c_str());
     EXPECT_TRUE(app.spin_until([&] {
-      return asked_about(remote.uri) && g_strcmp0(webkit_web_view_get_uri(app.view()), "quorvell://app/index.html") == 0;
+      return asked_about(remote.uri) &&
+             g_strcmp0(webkit_web_view_get_uri(app.view()), "quorvell://app/index.html") == 0;
     })) << webkit_web_view_get_uri(app.view());
     g_signal_remove_emission_hook(signal, hook);
     EXPECT_EQ(remote.requests.load(), 0);
@@ -416,9 +422,8 @@ TEST(PageData, LocalStorageSurvivesARestart) {
   with_running_app([](RunningApp& app) {
     EXPECT_EQ(app.call("localStorage.setItem('quorvell.test', 'kept'); return null"), "null");
   });
-  with_running_app([](RunningApp& app) {
-    EXPECT_EQ(app.call("return localStorage.getItem('quorvell.test')"), "\"kept\"");
-  });
+  with_running_app(
+      [](RunningApp& app) { EXPECT_EQ(app.call("return localStorage.getItem('quorvell.test')"), "\"kept\""); });
 }
 
 }  // namespace

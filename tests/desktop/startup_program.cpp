@@ -105,18 +105,18 @@ int main(int argc, char** argv) {
     bool delete_executable = false;
   } page_call;
   quorvell::shell::ShellObserver caller{[&page_call](GtkWindow*, WebKitWebView* view) {
-    g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* page, WebKitLoadEvent event, gpointer data) {
-                       if (event != WEBKIT_LOAD_FINISHED) return;
-                       const auto& call = *static_cast<PageCall*>(data);
-                       char self[PATH_MAX] = {};
-                       if (call.delete_executable &&
-                           (readlink("/proc/self/exe", self, sizeof self - 1) <= 0 || unlink(self) != 0)) {
-                         std::_Exit(3);
-                       }
-                       webkit_web_view_evaluate_javascript(page, call.script.c_str(), -1, nullptr, nullptr, nullptr,
-                                                           nullptr, nullptr);
-                     }),
-                     &page_call);
+    g_signal_connect(
+        view, "load-changed", G_CALLBACK(+[](WebKitWebView* page, WebKitLoadEvent event, gpointer data) {
+          if (event != WEBKIT_LOAD_FINISHED) return;
+          const auto& call = *static_cast<PageCall*>(data);
+          char self[PATH_MAX] = {};
+          if (call.delete_executable && (readlink("/proc/self/exe", self, sizeof self - 1) <= 0 || unlink(self) != 0)) {
+            std::_Exit(3);
+          }
+          webkit_web_view_evaluate_javascript(page, call.script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr);
+        }),
+        &page_call);
   }};
   const auto call_from_page = [&](const std::string& command, const std::string& arguments) {
     page_call.script = "window.__QUORVELL_IPC__.invoke('" + command + "', " + arguments + ")";

@@ -67,12 +67,14 @@ TEST(Session, TabsAndTheirTextComeBackAfterARestart) {
     // Both are unsaved notebooks: dirty, as before.
     EXPECT_EQ(app.call("return document.querySelectorAll('.tabBarTab--dirty').length"), "2");
     // The engine answers for the restored text.
-    EXPECT_TRUE(becomes(app, "return [...document.querySelectorAll('.cm-notebookResultGutterCell')].map((c) => c.textContent)",
-                        R"(["1200"])"));
+    EXPECT_TRUE(
+        becomes(app, "return [...document.querySelectorAll('.cm-notebookResultGutterCell')].map((c) => c.textContent)",
+                R"(["1200"])"));
     app.call("document.querySelector('.tabBarTab').click(); return null");
     EXPECT_TRUE(becomes(app, "return editorText()", R"("price = 20\nprice * 3")"));
-    EXPECT_TRUE(becomes(app, "return [...document.querySelectorAll('.cm-notebookResultGutterCell')].map((c) => c.textContent)",
-                        R"(["20","60"])"));
+    EXPECT_TRUE(
+        becomes(app, "return [...document.querySelectorAll('.cm-notebookResultGutterCell')].map((c) => c.textContent)",
+                R"(["20","60"])"));
   });
 }
 
@@ -81,9 +83,10 @@ TEST(TabMenu, TheHostsPopupDuplicatesTheTab) {
     app.call("replaceText('total = 5'); return null");
     ASSERT_TRUE(becomes(app, "return titles()", R"(["total = 5"])"));
     gtk_window_present(app.window());
-    app.call("const tab = document.querySelector('.tabBarTab'); const box = tab.getBoundingClientRect();"
-             "tab.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
-             "  clientX: box.left + 10, clientY: box.top + 10})); return null");
+    app.call(
+        "const tab = document.querySelector('.tabBarTab'); const box = tab.getBoundingClientRect();"
+        "tab.dispatchEvent(new MouseEvent('contextmenu', {bubbles: true, cancelable: true,"
+        "  clientX: box.left + 10, clientY: box.top + 10})); return null");
     GtkWidget* menu = nullptr;
     ASSERT_TRUE(app.spin_until([&] { return (menu = open_popup(GTK_WIDGET(app.view()))) != nullptr; }));
     // A tab without a file: the file items, then Duplicate tab.

@@ -16,9 +16,8 @@ constexpr char settings_button[] = "button[title^=\"Settings\"]";
 
 // The tooltip window GTK shows for the web view, if any.
 GtkWindow* shown_tooltip(const RunningApp& app) {
-  return toplevel_on_screen(app.window(), [](GtkWindow* window) {
-    return gtk_window_get_type_hint(window) == GDK_WINDOW_TYPE_HINT_TOOLTIP;
-  });
+  return toplevel_on_screen(
+      app.window(), [](GtkWindow* window) { return gtk_window_get_type_hint(window) == GDK_WINDOW_TYPE_HINT_TOOLTIP; });
 }
 
 void open_about_from_menu(RunningApp& app) {
@@ -49,9 +48,16 @@ TEST(Tooltip, GoesAwayWhenItsButtonIsCoveredOrThePointerLeaves) {
                         "').click()); return null");
          },
          true},
-        {"settings by Ctrl+,", [](RunningApp& running) { press(running.window(), {{"key", "ctrl+comma"}}); }, true},
+        {"settings by Ctrl+,",
+         [](RunningApp& running) {
+           press(running.window(), {{"key", "ctrl+comma"}});
+         },
+         true},
         {"pointer leaving the window",
-         [](RunningApp&) { xdotool({"mousemove", "--sync", "1270", "1010"}, EventLoop::runs); }, false},
+         [](RunningApp&) {
+           xdotool({"mousemove", "--sync", "1270", "1010"}, EventLoop::runs);
+         },
+         false},
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);

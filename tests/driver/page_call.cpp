@@ -8,7 +8,8 @@ bool spin_until(const std::function<bool()>& done, int timeout_ms) {
   const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout_ms) * 1000;
   // Wakes the loop now and then, so that the deadline and a `done` that no
   // event of this loop changes are still looked at.
-  const guint waker = g_timeout_add(20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const guint waker = g_timeout_add(
+      20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
   bool finished = true;
   while (!done()) {
     if (g_get_monotonic_time() > deadline) {
@@ -29,9 +30,10 @@ std::string call_page(WebKitWebView* view, const std::string& body, GVariant* ar
     std::string text;
   };
   auto outcome = std::make_shared<Outcome>();
-  const std::string wrapped = "try { return JSON.stringify(await (async () => {" + body +
-                              "})()); } catch (error) { return JSON.stringify('error: ' + (error && error.message !== undefined ? "
-                              "error.message : String(error))); }";
+  const std::string wrapped =
+      "try { return JSON.stringify(await (async () => {" + body +
+      "})()); } catch (error) { return JSON.stringify('error: ' + (error && error.message !== undefined ? "
+      "error.message : String(error))); }";
   webkit_web_view_call_async_javascript_function(
       view, wrapped.c_str(), -1, arguments, nullptr, nullptr, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {

@@ -29,8 +29,7 @@ GtkWidget* menu_bar_in(GtkWindow* window) {
 
 bool on_screen(GtkWindow* window) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window));
-  return gtk_widget_get_mapped(GTK_WIDGET(window)) && gdk &&
-         !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN);
+  return gtk_widget_get_mapped(GTK_WIDGET(window)) && gdk && !(gdk_window_get_state(gdk) & GDK_WINDOW_STATE_WITHDRAWN);
 }
 
 GtkWindow* toplevel_on_screen(GtkWindow* besides, const std::function<bool(GtkWindow*)>& wanted) {

@@ -15,8 +15,8 @@ std::optional<std::string> run_xdotool(std::vector<std::string> arguments, Event
   GPid pid = 0;
   g_autoptr(GError) error = nullptr;
   if (!g_spawn_async(nullptr, argv.data(), nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
-                     &pid, &error)) {
+                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr, &pid,
+                     &error)) {
     return "cannot start xdotool: " + std::string(error->message);
   }
 
@@ -30,14 +30,13 @@ std::optional<std::string> run_xdotool(std::vector<std::string> arguments, Event
     int status = 0;
   } wait;
   g_autoptr(GSource) exit_watch = g_child_watch_source_new(pid);
-  g_source_set_callback(
-      exit_watch, G_SOURCE_FUNC(+[](GPid child, gint status, gpointer data) {
-        auto& out = *static_cast<Wait*>(data);
-        out.status = status;
-        out.ended = true;
-        g_spawn_close_pid(child);
-      }),
-      &wait, nullptr);
+  g_source_set_callback(exit_watch, G_SOURCE_FUNC(+[](GPid child, gint status, gpointer data) {
+                          auto& out = *static_cast<Wait*>(data);
+                          out.status = status;
+                          out.ended = true;
+                          g_spawn_close_pid(child);
+                        }),
+                        &wait, nullptr);
   g_source_attach(exit_watch, context);
   g_autoptr(GSource) deadline = g_timeout_source_new(static_cast<guint>(timeout_ms));
   g_source_set_callback(

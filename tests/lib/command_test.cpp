@@ -41,8 +41,7 @@ TEST(EvaluateNotebookCommand, RejectionTexts) {
     std::string rejection;
   };
   const std::string bytes = bytes_payload_rejection();
-  const std::string rounding_names =
-      "one of `halfEven`, `halfUp`, `halfDown`, `down`, `up`, `floor`, `ceiling`";
+  const std::string rounding_names = "one of `halfEven`, `halfUp`, `halfDown`, `down`, `up`, `floor`, `ceiling`";
   const Case cases[] = {
       // Text that is not JSON arrives as raw bytes.
       {"", bytes},
@@ -75,13 +74,15 @@ TEST(EvaluateNotebookCommand, RejectionTexts) {
       {R"({"activeLineIndex":-1,"resultFormat":5})", kMissingDocument},
       {R"({"resultFormat":5,"activeLineIndex":-1,"document":5})",
        kDocument + "invalid type: integer `5`, expected a string"},
-      {R"({"resultFormat":5,"document":"","activeLineIndex":-1})", kActive + "invalid value: integer `-1`, expected u32"},
+      {R"({"resultFormat":5,"document":"","activeLineIndex":-1})",
+       kActive + "invalid value: integer `-1`, expected u32"},
       {R"({"document":"","activeLineIndex":1.0,"resultFormat":{"roundingMode":"comma"}})",
        kActive + "invalid type: floating point `1.0`, expected u32"},
 
       // activeLineIndex: integers out of range.
       {R"({"document":"","activeLineIndex":-1})", kActive + "invalid value: integer `-1`, expected u32"},
-      {R"({"document":"","activeLineIndex":4294967296})", kActive + "invalid value: integer `4294967296`, expected u32"},
+      {R"({"document":"","activeLineIndex":4294967296})",
+       kActive + "invalid value: integer `4294967296`, expected u32"},
       {R"({"document":"","activeLineIndex":18446744073709551615})",
        kActive + "invalid value: integer `18446744073709551615`, expected u32"},
       {R"({"document":"","activeLineIndex":-9223372036854775808})",
@@ -96,7 +97,8 @@ TEST(EvaluateNotebookCommand, RejectionTexts) {
       {R"({"document":"","activeLineIndex":{}})", kActive + "invalid type: map, expected u32"},
 
       // resultFormat: the format reader's texts behind the argument's prefix.
-      {R"({"document":"","resultFormat":5})", kFormat + "invalid type: integer `5`, expected struct NotebookResultFormat"},
+      {R"({"document":"","resultFormat":5})",
+       kFormat + "invalid type: integer `5`, expected struct NotebookResultFormat"},
       {R"({"document":"","activeLineIndex":null,"resultFormat":"x"})",
        kFormat + "invalid type: string \"x\", expected struct NotebookResultFormat"},
       {R"({"document":"","resultFormat":true})",
@@ -150,11 +152,16 @@ TEST(EvaluateNotebookCommand, IntegersOfAnyLengthStayIntegers) {
   };
   const std::string integers[] = {
       // Past the u32 range,
-      "-1", "4294967296",
+      "-1",
+      "4294967296",
       // past the 64-bit integers,
-      "-9223372036854775809", "18446744073709551616", "-99999999999999999999", "99999999999999999999",
+      "-9223372036854775809",
+      "18446744073709551616",
+      "-99999999999999999999",
+      "99999999999999999999",
       // and past the doubles.
-      "-1" + std::string(309, '0'), "1" + std::string(309, '0'),
+      "-1" + std::string(309, '0'),
+      "1" + std::string(309, '0'),
   };
   for (const Place& place : places) {
     for (const std::string& integer : integers) {
@@ -240,8 +247,12 @@ TEST(EvaluateNotebookCommand, ActiveLineIndexReachesTheEngine) {
 
 TEST(EvaluateNotebookCommand, TransportFormReadsTheSameArguments) {
   const std::string_view arguments[] = {
-      "{", R"({})", R"({"document":5})", R"({"document":"","activeLineIndex":-1})",
-      R"({"document":"","resultFormat":5})", R"({"document":"x = 1/3\nx","activeLineIndex":-0,"resultFormat":[4]})",
+      "{",
+      R"({})",
+      R"({"document":5})",
+      R"({"document":"","activeLineIndex":-1})",
+      R"({"document":"","resultFormat":5})",
+      R"({"document":"x = 1/3\nx","activeLineIndex":-0,"resultFormat":[4]})",
   };
   for (std::string_view text : arguments) {
     SCOPED_TRACE(std::string(text));
@@ -251,8 +262,8 @@ TEST(EvaluateNotebookCommand, TransportFormReadsTheSameArguments) {
       EXPECT_EQ(outcome(transport), outcome(reply));
       continue;
     }
-    EXPECT_EQ(outcome(transport),
-              "reply: " + notebook::dto::evaluation_transport_body("x = 1/3\nx", 0, notebook::types::NotebookResultFormat{4}));
+    EXPECT_EQ(outcome(transport), "reply: " + notebook::dto::evaluation_transport_body(
+                                                  "x = 1/3\nx", 0, notebook::types::NotebookResultFormat{4}));
   }
 }
 

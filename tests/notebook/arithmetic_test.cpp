@@ -41,7 +41,6 @@ const Unit kMi = DistanceUnit::Mile;
 constexpr const char* kMax = "79228162514264337593543950335";  // 2^96 - 1
 constexpr const char* kTiny = "0.0000000000000000000000000001";
 
-
 EvaluationValue num(std::string_view text) { return EvaluationValue::number(dec(text)); }
 // The percentage's fraction: pct("0.1") is 10%.
 EvaluationValue pct(std::string_view fraction) { return EvaluationValue::percentage(dec(fraction)); }
@@ -49,13 +48,15 @@ EvaluationValue qty(std::string_view text, Unit unit) { return EvaluationValue::
 // The target of a conversion; only its unit is read.
 EvaluationValue in(Unit unit) { return qty("0", unit); }
 
-
 std::string describe(const EvaluationValue& value) {
   const std::string decimal = value.decimal().to_string();
   switch (value.kind()) {
-    case ValueKind::Number: return "number " + decimal;
-    case ValueKind::Percentage: return "percentage " + decimal;
-    case ValueKind::Quantity: return "quantity " + decimal + " " + std::string(value.unit().symbol());
+    case ValueKind::Number:
+      return "number " + decimal;
+    case ValueKind::Percentage:
+      return "percentage " + decimal;
+    case ValueKind::Quantity:
+      return "quantity " + decimal + " " + std::string(value.unit().symbol());
   }
   return "?";
 }
@@ -64,13 +65,20 @@ enum class Op { Add, Subtract, Multiply, Divide, Modulo, PercentOf, Convert };
 
 EvaluationResult apply(Op op, const EvaluationValue& left, const EvaluationValue& right) {
   switch (op) {
-    case Op::Add: return evaluator::add(left, right);
-    case Op::Subtract: return evaluator::subtract(left, right);
-    case Op::Multiply: return evaluator::multiply(left, right);
-    case Op::Divide: return evaluator::divide(left, right);
-    case Op::Modulo: return evaluator::modulo_values(left, right);
-    case Op::PercentOf: return evaluator::percent_of(left, right);
-    case Op::Convert: return evaluator::convert(left, right.unit());
+    case Op::Add:
+      return evaluator::add(left, right);
+    case Op::Subtract:
+      return evaluator::subtract(left, right);
+    case Op::Multiply:
+      return evaluator::multiply(left, right);
+    case Op::Divide:
+      return evaluator::divide(left, right);
+    case Op::Modulo:
+      return evaluator::modulo_values(left, right);
+    case Op::PercentOf:
+      return evaluator::percent_of(left, right);
+    case Op::Convert:
+      return evaluator::convert(left, right.unit());
   }
   ADD_FAILURE() << "unknown operation";
   return EvaluationValue::number(Decimal{});
@@ -102,8 +110,26 @@ TEST(Unit, ParseAcceptsExactlyTheTenTexts) {
 
 TEST(Unit, ParseRejectsEverythingElse) {
   const std::string_view cases[] = {
-      "KG", "Kg", "kG", "lbs", "kgx", "", " kg", "kg ", "M", "Mi", "KM", "G", "LB", "gram", "k", "l",
-      "$$", "€€", "EUR", "USD",
+      "KG",
+      "Kg",
+      "kG",
+      "lbs",
+      "kgx",
+      "",
+      " kg",
+      "kg ",
+      "M",
+      "Mi",
+      "KM",
+      "G",
+      "LB",
+      "gram",
+      "k",
+      "l",
+      "$$",
+      "€€",
+      "EUR",
+      "USD",
       std::string_view("\xE2\x82", 2),  // "€" cut short
       std::string_view("m\0", 2),
   };
@@ -413,12 +439,9 @@ TEST(EvaluatorArithmetic, Failures) {
       {"10 as % of tiny", num("10"), PercentOf, num(kTiny), Kind::Overflow, "Number too large"},
       {"1e26kg as % of 1g", qty("100000000000000000000000000", kKg), PercentOf, qty("1", kG), Kind::Overflow,
        "Number too large"},
-      {"1e26km + 1m", qty("100000000000000000000000000", kKm), Add, qty("1", kM), Kind::Overflow,
-       "Number too large"},
-      {"1m + 1e26km", qty("1", kM), Add, qty("100000000000000000000000000", kKm), Kind::Overflow,
-       "Number too large"},
-      {"1e26km in m", qty("100000000000000000000000000", kKm), Convert, in(kM), Kind::Overflow,
-       "Number too large"},
+      {"1e26km + 1m", qty("100000000000000000000000000", kKm), Add, qty("1", kM), Kind::Overflow, "Number too large"},
+      {"1m + 1e26km", qty("1", kM), Add, qty("100000000000000000000000000", kKm), Kind::Overflow, "Number too large"},
+      {"1e26km in m", qty("100000000000000000000000000", kKm), Convert, in(kM), Kind::Overflow, "Number too large"},
       {"max lb in kg", qty(kMax, kLb), Convert, in(kKg), Kind::Overflow, "Number too large"},
   };
   for (const Case& c : cases) {

@@ -18,17 +18,22 @@ using testing::dec;
 using testing::exact_text;
 using testing::value_text;
 
-
-
 const char* mode_name(RoundingMode mode) {
   switch (mode) {
-    case RoundingMode::HalfEven: return "HalfEven";
-    case RoundingMode::HalfUp: return "HalfUp";
-    case RoundingMode::HalfDown: return "HalfDown";
-    case RoundingMode::Down: return "Down";
-    case RoundingMode::Up: return "Up";
-    case RoundingMode::Floor: return "Floor";
-    case RoundingMode::Ceiling: return "Ceiling";
+    case RoundingMode::HalfEven:
+      return "HalfEven";
+    case RoundingMode::HalfUp:
+      return "HalfUp";
+    case RoundingMode::HalfDown:
+      return "HalfDown";
+    case RoundingMode::Down:
+      return "Down";
+    case RoundingMode::Up:
+      return "Up";
+    case RoundingMode::Floor:
+      return "Floor";
+    case RoundingMode::Ceiling:
+      return "Ceiling";
   }
   return "?";
 }
@@ -191,12 +196,9 @@ TEST(DecimalSign, NegatedAndAbs) {
     std::string_view abs;
   };
   const Case cases[] = {
-      {"5", "-5", "5"},
-      {"-5.50", "5.50", "5.50"},
-      {"0", "-0", "0"},
-      {"-0", "0", "0"},  // abs clears the sign of a zero too
-      {"-0.00", "0.00", "0.00"},
-      {kMax, "-79228162514264337593543950335", kMax},
+      {"5", "-5", "5"},          {"-5.50", "5.50", "5.50"},
+      {"0", "-0", "0"},          {"-0", "0", "0"},  // abs clears the sign of a zero too
+      {"-0.00", "0.00", "0.00"}, {kMax, "-79228162514264337593543950335", kMax},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -265,10 +267,14 @@ enum class Sign { Unchecked, Positive, Negative };
 
 std::optional<Decimal> apply(char op, const Decimal& left, const Decimal& right) {
   switch (op) {
-    case '+': return Decimal::add(left, right);
-    case '-': return Decimal::subtract(left, right);
-    case '*': return Decimal::multiply(left, right);
-    case '/': return Decimal::divide(left, right);
+    case '+':
+      return Decimal::add(left, right);
+    case '-':
+      return Decimal::subtract(left, right);
+    case '*':
+      return Decimal::multiply(left, right);
+    case '/':
+      return Decimal::divide(left, right);
   }
   ADD_FAILURE() << "unknown operator " << op;
   return std::nullopt;
@@ -520,19 +526,9 @@ TEST(DecimalRoundTo, ToAnInteger) {
     std::string_view floor;
   };
   const Case cases[] = {
-      {"-0.4", "0", "-1"},
-      {"0.4", "0", "0"},
-      {"2.5", "3", "2"},
-      {"-2.5", "-3", "-3"},
-      {"0.125", "0", "0"},
-      {"2.7", "3", "2"},
-      {"-2.2", "-2", "-3"},
-      {"-2.0", "-2", "-2"},
-      {"3", "3", "3"},
-      {"-0", "-0", "-0"},
-      {"-0.0", "-0", "-0"},
-      {"0.00", "0", "0"},
-      {kMax, kMax, kMax},
+      {"-0.4", "0", "-1"},  {"0.4", "0", "0"},    {"2.5", "3", "2"},    {"-2.5", "-3", "-3"}, {"0.125", "0", "0"},
+      {"2.7", "3", "2"},    {"-2.2", "-2", "-3"}, {"-2.0", "-2", "-2"}, {"3", "3", "3"},      {"-0", "-0", "-0"},
+      {"-0.0", "-0", "-0"}, {"0.00", "0", "0"},   {kMax, kMax, kMax},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -45,11 +45,21 @@ using Lines = std::vector<std::string>;
 std::string describe(const EvaluatedLine& line) {
   std::string out;
   switch (line.kind) {
-    case LineKind::Empty: out = "empty"; break;
-    case LineKind::Comment: out = "comment"; break;
-    case LineKind::Expression: out = "expression"; break;
-    case LineKind::Assignment: out = "assignment " + line.assigned_name; break;
-    case LineKind::Error: out = "error"; break;
+    case LineKind::Empty:
+      out = "empty";
+      break;
+    case LineKind::Comment:
+      out = "comment";
+      break;
+    case LineKind::Expression:
+      out = "expression";
+      break;
+    case LineKind::Assignment:
+      out = "assignment " + line.assigned_name;
+      break;
+    case LineKind::Error:
+      out = "error";
+      break;
   }
   if (line.kind != LineKind::Assignment && !line.assigned_name.empty()) out += " name=" + line.assigned_name;
   if (line.result_text) out += (line.kind == LineKind::Error ? " result=" : " ") + *line.result_text;
@@ -71,7 +81,7 @@ NotebookEvaluation evaluate(std::string_view document, std::optional<std::uint64
 }
 
 Lines run(std::string_view document, std::optional<std::uint64_t> active = std::nullopt,
-         const NotebookResultFormat& format = {}) {
+          const NotebookResultFormat& format = {}) {
   Lines out;
   for (const EvaluatedLine& line : evaluate(document, active, format).lines) out.push_back(describe(line));
   return out;
@@ -140,8 +150,8 @@ TEST(Engine, SourcesAreTheRawLines) {
 }
 
 TEST(Engine, EmptyTextHasNoLinesWhateverTheActiveLine) {
-  for (const std::optional<std::uint64_t> active : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{0},
-                                                    std::optional<std::uint64_t>{5}}) {
+  for (const std::optional<std::uint64_t> active :
+       {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{0}, std::optional<std::uint64_t>{5}}) {
     EXPECT_TRUE(evaluate("", active).lines.empty());
   }
 }
@@ -211,7 +221,7 @@ TEST(Engine, SilenceOnlyOnTheLineBeingTyped) {
       {"b + ab", "silent", "error b"},  // the error names b and the code ends with b
       {"tot", "silent", "error tot"},
       {"x = tot", "silent", "error tot"},
-      {"2 * tot   ", "silent", "error tot"},     // judged on the trimmed code
+      {"2 * tot   ", "silent", "error tot"},      // judged on the trimmed code
       {"2 * tot # note", "silent", "error tot"},  // and without its comment
       {"(2 * tot)", "error tot", "error tot"},
       {"2 * tot%", "error tot", "error tot"},
@@ -309,8 +319,7 @@ TEST(Engine, BlocksAndPrev) {
       {"\nx\nsum\n", {"empty", "error x", "error sum", "empty"}},
 
       // Assignments extend the block; the context value hides a user variable.
-      {"1\nsum = 100\nsum\n\nsum",
-       {"expression 1", "assignment sum 100", "expression 101", "empty", "expression 100"}},
+      {"1\nsum = 100\nsum\n\nsum", {"expression 1", "assignment sum 100", "expression 101", "empty", "expression 100"}},
       {"average = 7\n1\naverage\n\naverage",
        {"assignment average 7", "expression 1", "expression 4", "empty", "expression 7"}},
       {"prev = 4\n10\nprev", {"assignment prev 4", "expression 10", "expression 10"}},
@@ -351,8 +360,10 @@ TEST(Engine, OverflowIsAnErrorLine) {
       if (!out.empty()) out += '\n';
       for (std::size_t at = 0; at < line.size(); ++at) {
         // "B" stands for the largest decimal.
-        if (line[at] == 'B') out += kBig;
-        else out += line[at];
+        if (line[at] == 'B')
+          out += kBig;
+        else
+          out += line[at];
       }
     }
     return out;
@@ -381,7 +392,8 @@ TEST(Engine, OverflowIsAnErrorLine) {
       {doc({"B", "B", "sum", "1"}), {"expression " + big, "expression " + big, too_large, "expression 1"}},
       // The total is added up in block order, so a later value cannot bring it back.
       {doc({"B", "B", "-B", "sum"}), {"expression " + big, "expression " + big, "expression -" + big, too_large}},
-      {doc({"B", "B", "", "5", "sum"}), {"expression " + big, "expression " + big, "empty", "expression 5", "expression 5"}},
+      {doc({"B", "B", "", "5", "sum"}),
+       {"expression " + big, "expression " + big, "empty", "expression 5", "expression 5"}},
 
       // Any other overflow inside a line.
       {doc({"B + 1"}), {too_large}},
@@ -471,9 +483,12 @@ EvaluationValue euros(std::string_view text) { return EvaluationValue::quantity(
 std::string describe(const EvaluationValue& value, bool exact) {
   const std::string decimal = exact ? value.decimal().to_string() : value.decimal().normalized().to_string();
   switch (value.kind()) {
-    case ValueKind::Number: return "number " + decimal;
-    case ValueKind::Percentage: return "percentage " + decimal;
-    case ValueKind::Quantity: return "quantity " + decimal + " " + std::string(value.unit().symbol());
+    case ValueKind::Number:
+      return "number " + decimal;
+    case ValueKind::Percentage:
+      return "percentage " + decimal;
+    case ValueKind::Quantity:
+      return "quantity " + decimal + " " + std::string(value.unit().symbol());
   }
   return "?";
 }
@@ -550,7 +565,7 @@ TEST(Silence, ShouldSuppressEvalError) {
       {tot, "2 * tot", false, false},
       {tot, "tot", true, true},
       {tot, "2*tot", true, true},
-      {tot, "€20 + tot", true, true},          // what precedes the run plays no part
+      {tot, "€20 + tot", true, true},           // what precedes the run plays no part
       {tot, "  2 * tot \t\u3000", true, true},  // trimmed first
       {tot, "tot * 2", true, false},
       {tot, "2 * tot)", true, false},

@@ -43,9 +43,12 @@ EvaluationValue pct(std::string_view fraction) { return EvaluationValue::percent
 std::string describe(const EvaluationValue& value) {
   const std::string decimal = value.decimal().normalized().to_string();
   switch (value.kind()) {
-    case ValueKind::Number: return "number " + decimal;
-    case ValueKind::Percentage: return "percentage " + decimal;
-    case ValueKind::Quantity: return "quantity " + decimal + " " + std::string(value.unit().symbol());
+    case ValueKind::Number:
+      return "number " + decimal;
+    case ValueKind::Percentage:
+      return "percentage " + decimal;
+    case ValueKind::Quantity:
+      return "quantity " + decimal + " " + std::string(value.unit().symbol());
   }
   return "?";
 }
@@ -54,7 +57,7 @@ std::string describe(const EvaluationValue& value) {
 // expression (for an assignment its right-hand side).
 struct Outcome {
   std::optional<EvaluationValue> value;
-  std::string message;                                  // ParseError::fmt or EvaluationError::fmt
+  std::string message;                                   // ParseError::fmt or EvaluationError::fmt
   std::optional<EvaluationError::Kind> evaluation_kind;  // set for evaluation errors only
 };
 

@@ -50,7 +50,9 @@ TEST(JsonReader, AcceptedTexts) {
       {std::string("[1] \0 x", 7), "array "},
       {std::string("1\0", 2), "integer 1"},
       // A byte-order mark may come first.
-      {"\xEF\xBB\xBF" "5", "integer 5"},
+      {"\xEF\xBB\xBF"
+       "5",
+       "integer 5"},
       // Strings, unescaped.
       {R"("")", "string "},
       {R"("a/b")", "string a/b"},
@@ -67,23 +69,79 @@ TEST(JsonReader, AcceptedTexts) {
 
 TEST(JsonReader, RefusedTexts) {
   const std::string cases[] = {
-      "", " ", "nul", "True", "NaN", "Infinity", "undefined", "'a'",
+      "",
+      " ",
+      "nul",
+      "True",
+      "NaN",
+      "Infinity",
+      "undefined",
+      "'a'",
       // Numbers outside the grammar, and floats beyond the doubles.
-      "01", "-", "+1", "1.", ".5", "1e", "1e+", "-x", "0x10", "1e400", "-1e400", "1" + std::string(400, '0') + ".0",
+      "01",
+      "-",
+      "+1",
+      "1.",
+      ".5",
+      "1e",
+      "1e+",
+      "-x",
+      "0x10",
+      "1e400",
+      "-1e400",
+      "1" + std::string(400, '0') + ".0",
       // Structure.
-      "[", "]", "{", "[1,]", "[,1]", "[1 2]", R"({"a":1,})", R"({"a" 1})", R"({"a":})", "{1:2}", "{null:1}",
-      R"({"a":1}})", "[1]]", "[1]x", "{} {}", "1 2", std::string("\0", 1), std::string("[1\0]", 4),
+      "[",
+      "]",
+      "{",
+      "[1,]",
+      "[,1]",
+      "[1 2]",
+      R"({"a":1,})",
+      R"({"a" 1})",
+      R"({"a":})",
+      "{1:2}",
+      "{null:1}",
+      R"({"a":1}})",
+      "[1]]",
+      "[1]x",
+      "{} {}",
+      "1 2",
+      std::string("\0", 1),
+      std::string("[1\0]", 4),
       // Strings: unterminated, raw control characters, bad escapes.
-      R"("abc)", "\"a\nb\"", std::string("\"a\0b\"", 5), "\"\t\"", R"("\x")", R"("\U0041")", R"("\u12")",
-      R"("\u12g4")", R"("\)",
+      R"("abc)",
+      "\"a\nb\"",
+      std::string("\"a\0b\"", 5),
+      "\"\t\"",
+      R"("\x")",
+      R"("\U0041")",
+      R"("\u12")",
+      R"("\u12g4")",
+      R"("\)",
       // Surrogates: alone, reversed, or paired with something else.
-      R"("\ud800")", R"("\udc00")", R"("\ude00\ud83d")", R"("\ud800\u0041")", R"("\ud800x")", R"("\ud800\n")",
+      R"("\ud800")",
+      R"("\udc00")",
+      R"("\ude00\ud83d")",
+      R"("\ud800\u0041")",
+      R"("\ud800x")",
+      R"("\ud800\n")",
       // Ill-formed UTF-8: stray continuation, overlong, encoded surrogate,
       // beyond U+10FFFF, truncated.
-      "\"\x80\"", "\"\xC0\x80\"", "\"\xE0\x80\xAF\"", "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xF5\x80\x80\x80\"",
-      "\"\xE2\x82\"", "\"\xE2\x82", "\"\xFF\"",
+      "\"\x80\"",
+      "\"\xC0\x80\"",
+      "\"\xE0\x80\xAF\"",
+      "\"\xED\xA0\x80\"",
+      "\"\xF4\x90\x80\x80\"",
+      "\"\xF5\x80\x80\x80\"",
+      "\"\xE2\x82\"",
+      "\"\xE2\x82",
+      "\"\xFF\"",
       // A byte-order mark cut short, or anywhere but first.
-      "\xEF\xBB" "5", " \xEF\xBB\xBF" "5",
+      "\xEF\xBB"
+      "5",
+      " \xEF\xBB\xBF"
+      "5",
   };
   for (const std::string& text : cases) {
     SCOPED_TRACE(text);
@@ -99,7 +157,8 @@ TEST(JsonReader, EveryBytePositionInAString) {
     std::string unescaped;  // empty: the string is refused
   };
   const Special specials[] = {
-      {R"(\n)", "\n"}, {R"(\")", "\""}, {R"(\\)", "\\"}, {"\u00e9", "\u00e9"}, {"\x7f", "\x7f"}, {"\x1f", ""}, {"\xC3", ""},
+      {R"(\n)", "\n"},  {R"(\")", "\""}, {R"(\\)", "\\"}, {"\u00e9", "\u00e9"},
+      {"\x7f", "\x7f"}, {"\x1f", ""},    {"\xC3", ""},
   };
   for (const Special& special : specials) {
     for (std::size_t before = 0; before < 20; ++before) {

@@ -20,8 +20,8 @@ using namespace std::string_view_literals;
 
 using parser::ExpressionParser;
 using parser::Token;
-using parser::TokenList;
 using parser::Tokenizer;
+using parser::TokenList;
 using testing::dec;
 using types::BinaryOp;
 using types::NodeKind;
@@ -34,12 +34,18 @@ constexpr const char* kMax = "79228162514264337593543950335";  // 2^96 - 1
 
 const char* kind_name(Kind kind) {
   switch (kind) {
-    case Kind::ExpectedExpression: return "ExpectedExpression";
-    case Kind::UnexpectedToken: return "UnexpectedToken";
-    case Kind::UnexpectedCharacter: return "UnexpectedCharacter";
-    case Kind::InvalidNumber: return "InvalidNumber";
-    case Kind::MissingClosingParen: return "MissingClosingParen";
-    case Kind::TooDeeplyNested: return "TooDeeplyNested";
+    case Kind::ExpectedExpression:
+      return "ExpectedExpression";
+    case Kind::UnexpectedToken:
+      return "UnexpectedToken";
+    case Kind::UnexpectedCharacter:
+      return "UnexpectedCharacter";
+    case Kind::InvalidNumber:
+      return "InvalidNumber";
+    case Kind::MissingClosingParen:
+      return "MissingClosingParen";
+    case Kind::TooDeeplyNested:
+      return "TooDeeplyNested";
   }
   return "?";
 }
@@ -87,18 +93,42 @@ std::string print_tokens(const TokenList& tokens) {
   for (const Token& token : tokens) {
     if (!out.empty()) out += ' ';
     switch (token.kind) {
-      case Token::Kind::Number: out += "num:" + token.value.to_string(); break;
-      case Token::Kind::NumberWithUnit: out += "unit:" + token.value.to_string() + std::string(token.text); break;
-      case Token::Kind::Identifier: out += "ident:" + std::string(token.text); break;
-      case Token::Kind::Plus: out += '+'; break;
-      case Token::Kind::Minus: out += '-'; break;
-      case Token::Kind::Star: out += '*'; break;
-      case Token::Kind::Slash: out += '/'; break;
-      case Token::Kind::Percent: out += '%'; break;
-      case Token::Kind::Equals: out += '='; break;
-      case Token::Kind::LeftParen: out += '('; break;
-      case Token::Kind::RightParen: out += ')'; break;
-      case Token::Kind::EndOfInput: out += "end"; break;
+      case Token::Kind::Number:
+        out += "num:" + token.value.to_string();
+        break;
+      case Token::Kind::NumberWithUnit:
+        out += "unit:" + token.value.to_string() + std::string(token.text);
+        break;
+      case Token::Kind::Identifier:
+        out += "ident:" + std::string(token.text);
+        break;
+      case Token::Kind::Plus:
+        out += '+';
+        break;
+      case Token::Kind::Minus:
+        out += '-';
+        break;
+      case Token::Kind::Star:
+        out += '*';
+        break;
+      case Token::Kind::Slash:
+        out += '/';
+        break;
+      case Token::Kind::Percent:
+        out += '%';
+        break;
+      case Token::Kind::Equals:
+        out += '=';
+        break;
+      case Token::Kind::LeftParen:
+        out += '(';
+        break;
+      case Token::Kind::RightParen:
+        out += ')';
+        break;
+      case Token::Kind::EndOfInput:
+        out += "end";
+        break;
     }
   }
   return out;
@@ -111,13 +141,20 @@ std::string tokenize_text(std::string_view text) {
 
 const char* op_name(BinaryOp op) {
   switch (op) {
-    case BinaryOp::Add: return "+";
-    case BinaryOp::Subtract: return "-";
-    case BinaryOp::Multiply: return "*";
-    case BinaryOp::Divide: return "/";
-    case BinaryOp::Modulo: return "mod";
-    case BinaryOp::PercentOf: return "as%";
-    case BinaryOp::Convert: return "in";
+    case BinaryOp::Add:
+      return "+";
+    case BinaryOp::Subtract:
+      return "-";
+    case BinaryOp::Multiply:
+      return "*";
+    case BinaryOp::Divide:
+      return "/";
+    case BinaryOp::Modulo:
+      return "mod";
+    case BinaryOp::PercentOf:
+      return "as%";
+    case BinaryOp::Convert:
+      return "in";
   }
   return "?";
 }
@@ -137,9 +174,15 @@ std::string print_expression(const types::Expression& expression) {
   for (const types::ExpressionNode& node : expression.postfix) {
     std::string operand;
     switch (node.kind) {
-      case NodeKind::Number: stack.push_back(node.value.to_string()); break;
-      case NodeKind::Quantity: stack.push_back(node.value.to_string() + "[" + std::string(node.text) + "]"); break;
-      case NodeKind::Variable: stack.push_back(std::string(node.text)); break;
+      case NodeKind::Number:
+        stack.push_back(node.value.to_string());
+        break;
+      case NodeKind::Quantity:
+        stack.push_back(node.value.to_string() + "[" + std::string(node.text) + "]");
+        break;
+      case NodeKind::Variable:
+        stack.push_back(std::string(node.text));
+        break;
       case NodeKind::FunctionCall:
         if (!pop(operand)) return "malformed";
         stack.push_back("(call " + std::string(node.text) + " " + operand + ")");
@@ -692,12 +735,9 @@ TEST(ParserNesting, EveryKindOfNestingCountsTowardTheSameLimit) {
     std::vector<std::string_view> openers;
   };
   const Case cases[] = {
-      {"parentheses", {"("}},
-      {"unary minus", {"-"}},
-      {"function calls", {"f("}},
-      {"minus and parenthesis", {"-("}},
-      {"all three", {"(", "-", "f("}},
-      {"call and minus", {"f(", "-"}},
+      {"parentheses", {"("}},          {"unary minus", {"-"}},
+      {"function calls", {"f("}},      {"minus and parenthesis", {"-("}},
+      {"all three", {"(", "-", "f("}}, {"call and minus", {"f(", "-"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -34,34 +34,42 @@ TEST(Reply, GoldenBodies) {
     std::string_view document;
     std::string_view expected;
   };
-  const Case cases[] = {
-      {"empty text", "", R"({"lines":[]})"},
-      {"assignment and expression", "x = 5kg\nx * 2",
-       R"json({"lines":[{"id":0,"lineNumber":1,"source":"x = 5kg","kind":{"type":"assignment","name":"x"},"resultText":"5kg","message":null,"availableVariables":[]},{"id":1,"lineNumber":2,"source":"x * 2","kind":{"type":"expression"},"resultText":"10kg","message":null,"availableVariables":["x"]}]})json"},
-      {"white space only", " \t ",
-       R"json({"lines":[{"id":0,"lineNumber":1,"source":" \t ","kind":{"type":"empty"},"resultText":null,"message":null,"availableVariables":[]}]})json"},
-      {"comment only", "# note",
-       R"json({"lines":[{"id":0,"lineNumber":1,"source":"# note","kind":{"type":"comment"},"resultText":null,"message":null,"availableVariables":[]}]})json"},
-      {"silent line", "5 +",
-       R"json({"lines":[{"id":0,"lineNumber":1,"source":"5 +","kind":{"type":"expression"},"resultText":null,"message":null,"availableVariables":[]}]})json"},
-      {"error line and trailing empty line", "1/0\n",
-       R"json({"lines":[{"id":0,"lineNumber":1,"source":"1/0","kind":{"type":"error"},"resultText":null,"message":"Division by 0","availableVariables":[]},{"id":1,"lineNumber":2,"source":"","kind":{"type":"empty"},"resultText":null,"message":null,"availableVariables":[]}]})json"},
-      {"carriage return, tab, quote and backslash", "5\t# say \"hi\" a\\b\r\n6",
-       R"json({"lines":[{"id":0,"lineNumber":1,"source":"5\t# say \"hi\" a\\b\r","kind":{"type":"expression"},"resultText":"5","message":null,"availableVariables":[]},{"id":1,"lineNumber":2,"source":"6","kind":{"type":"expression"},"resultText":"6","message":null,"availableVariables":[]}]})json"},
-      {"quote and backslash in messages", "5 \"\n5 \\",
-       R"json({"lines":[{"id":0,"lineNumber":1,"source":"5 \"","kind":{"type":"error"},"resultText":null,"message":"\"","availableVariables":[]},{"id":1,"lineNumber":2,"source":"5 \\","kind":{"type":"error"},"resultText":null,"message":"\\","availableVariables":[]}]})json"},
-      {"non-ASCII as UTF-8", "€20 + €5.5\n5kg + 3km",
-       R"json({"lines":[{"id":0,"lineNumber":1,"source":"€20 + €5.5","kind":{"type":"expression"},"resultText":"25.5 €","message":null,"availableVariables":[]},{"id":1,"lineNumber":2,"source":"5kg + 3km","kind":{"type":"error"},"resultText":null,"message":"kg ≠ km","availableVariables":[]}]})json"},
-      // Every control character but the five short forms as \u00XX in lower case;
-      // U+007F, "/" and non-ASCII as they are.
-      {"control characters", "5 # \0a\x01" "b\x1a\x1b\x1e\x1f\b\f\x0b\x7f/é"sv,
-       "{\"lines\":[{\"id\":0,\"lineNumber\":1,\"source\":\"5 # \\u0000a\\u0001b\\u001a\\u001b\\u001e\\u001f\\b\\f\\u000b\x7f/é\",\"kind\":{\"type\":\"expression\"},\"resultText\":\"5\",\"message\":null,\"availableVariables\":[]}]}"},
-      {"default format", "1/3",
-       R"json({"lines":[{"id":0,"lineNumber":1,"source":"1/3","kind":{"type":"expression"},"resultText":"0.33","message":null,"availableVariables":[]}]})json"},
-      // Names grow line by line, sorted; reassigning a name does not repeat it.
-      {"variables", "b = 1\na = 2\nb = 3\na + b",
-       R"json({"lines":[{"id":0,"lineNumber":1,"source":"b = 1","kind":{"type":"assignment","name":"b"},"resultText":"1","message":null,"availableVariables":[]},{"id":1,"lineNumber":2,"source":"a = 2","kind":{"type":"assignment","name":"a"},"resultText":"2","message":null,"availableVariables":["b"]},{"id":2,"lineNumber":3,"source":"b = 3","kind":{"type":"assignment","name":"b"},"resultText":"3","message":null,"availableVariables":["a","b"]},{"id":3,"lineNumber":4,"source":"a + b","kind":{"type":"expression"},"resultText":"5","message":null,"availableVariables":["a","b"]}]})json"},
-  };
+  const Case
+      cases
+          [] =
+              {
+                  {"empty text", "", R"({"lines":[]})"},
+                  {"assignment and expression", "x = 5kg\nx * 2",
+                   R"json({"lines":[{"id":0,"lineNumber":1,"source":"x = 5kg","kind":{"type":"assignment","name":"x"},"resultText":"5kg","message":null,"availableVariables":[]},{"id":1,"lineNumber":2,"source":"x * 2","kind":{"type":"expression"},"resultText":"10kg","message":null,"availableVariables":["x"]}]})json"},
+                  {"white space only", " \t ",
+                   R"json({"lines":[{"id":0,"lineNumber":1,"source":" \t ","kind":{"type":"empty"},"resultText":null,"message":null,"availableVariables":[]}]})json"},
+                  {"comment only", "# note",
+                   R"json({"lines":[{"id":0,"lineNumber":1,"source":"# note","kind":{"type":"comment"},"resultText":null,"message":null,"availableVariables":[]}]})json"},
+                  {"silent line", "5 +",
+                   R"json({"lines":[{"id":0,"lineNumber":1,"source":"5 +","kind":{"type":"expression"},"resultText":null,"message":null,"availableVariables":[]}]})json"},
+                  {"error line and trailing empty line", "1/0\n",
+                   R"json({"lines":[{"id":0,"lineNumber":1,"source":"1/0","kind":{"type":"error"},"resultText":null,"message":"Division by 0","availableVariables":[]},{"id":1,"lineNumber":2,"source":"","kind":{"type":"empty"},"resultText":null,"message":null,"availableVariables":[]}]})json"},
+                  {"carriage return, tab, quote and backslash", "5\t# say \"hi\" a\\b\r\n6",
+                   R"json({"lines":[{"id":0,"lineNumber":1,"source":"5\t# say \"hi\" a\\b\r","kind":{"type":"expression"},"resultText":"5","message":null,"availableVariables":[]},{"id":1,"lineNumber":2,"source":"6","kind":{"type":"expression"},"resultText":"6","message":null,"availableVariables":[]}]})json"},
+                  {"quote and backslash in messages", "5 \"\n5 \\",
+                   R"json({"lines":[{"id":0,"lineNumber":1,"source":"5 \"","kind":{"type":"error"},"resultText":null,"message":"\"","availableVariables":[]},{"id":1,"lineNumber":2,"source":"5 \\","kind":{"type":"error"},"resultText":null,"message":"\\","availableVariables":[]}]})json"},
+                  {"non-ASCII as UTF-8", "€20 + €5.5\n5kg + 3km",
+                   R"json({"lines":[{"id":0,"lineNumber":1,"source":"€20 + €5.5","kind":{"type":"expression"},"resultText":"25.5 €","message":null,"availableVariables":[]},{"id":1,"lineNumber":2,"source":"5kg + 3km","kind":{"type":"error"},"resultText":null,"message":"kg ≠ km","availableVariables":[]}]})json"},
+                  // Every control character but the five short forms as \u00XX in lower case;
+                  // U+007F, "/" and non-ASCII as they are.
+                  {"control characters",
+                   "5 # \0a\x01"
+                   "b\x1a\x1b\x1e\x1f\b\f\x0b\x7f/é"sv,
+                   "{\"lines\":[{\"id\":0,\"lineNumber\":1,\"source\":\"5 # "
+                   "\\u0000a\\u0001b\\u001a\\u001b\\u001e\\u001f\\b\\f\\u000b\x7f/"
+                   "é\",\"kind\":{\"type\":\"expression\"},\"resultText\":\"5\",\"message\":null,"
+                   "\"availableVariables\":[]}]}"},
+                  {"default format", "1/3",
+                   R"json({"lines":[{"id":0,"lineNumber":1,"source":"1/3","kind":{"type":"expression"},"resultText":"0.33","message":null,"availableVariables":[]}]})json"},
+                  // Names grow line by line, sorted; reassigning a name does not repeat it.
+                  {"variables",
+                   "b = 1\na = 2\nb = 3\na + b", R"json({"lines":[{"id":0,"lineNumber":1,"source":"b = 1","kind":{"type":"assignment","name":"b"},"resultText":"1","message":null,"availableVariables":[]},{"id":1,"lineNumber":2,"source":"a = 2","kind":{"type":"assignment","name":"a"},"resultText":"2","message":null,"availableVariables":["b"]},{"id":2,"lineNumber":3,"source":"b = 3","kind":{"type":"assignment","name":"b"},"resultText":"3","message":null,"availableVariables":["a","b"]},{"id":3,"lineNumber":4,"source":"a + b","kind":{"type":"expression"},"resultText":"5","message":null,"availableVariables":["a","b"]}]})json"},
+              };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(reply(c.document), c.expected);

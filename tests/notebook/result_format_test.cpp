@@ -53,13 +53,20 @@ NotebookResultFormat fmt(std::uint32_t digits = 2, Mode mode = Mode::HalfEven, T
 
 const char* mode_name(Mode mode) {
   switch (mode) {
-    case Mode::HalfEven: return "halfEven";
-    case Mode::HalfUp: return "halfUp";
-    case Mode::HalfDown: return "halfDown";
-    case Mode::Down: return "down";
-    case Mode::Up: return "up";
-    case Mode::Floor: return "floor";
-    case Mode::Ceiling: return "ceiling";
+    case Mode::HalfEven:
+      return "halfEven";
+    case Mode::HalfUp:
+      return "halfUp";
+    case Mode::HalfDown:
+      return "halfDown";
+    case Mode::Down:
+      return "down";
+    case Mode::Up:
+      return "up";
+    case Mode::Floor:
+      return "floor";
+    case Mode::Ceiling:
+      return "ceiling";
   }
   return "?";
 }
@@ -67,8 +74,8 @@ const char* mode_name(Mode mode) {
 std::string show(const NotebookResultFormat& format) {
   const char* thousands[] = {"none", "comma", "space"};
   const char* decimal[] = {"period", "comma"};
-  return std::string("{") + std::to_string(format.maximum_fraction_digits) + ", " + mode_name(format.rounding_mode) + ", " +
-         thousands[static_cast<int>(format.thousand_separator)] + ", " +
+  return std::string("{") + std::to_string(format.maximum_fraction_digits) + ", " + mode_name(format.rounding_mode) +
+         ", " + thousands[static_cast<int>(format.thousand_separator)] + ", " +
          decimal[static_cast<int>(format.decimal_separator)] + "}";
 }
 
@@ -201,7 +208,8 @@ TEST(FormatDecimal, EveryRoundingMode) {
       {"9.995", 2, {"10", "10", "9.99", "9.99", "10", "9.99", "10"}},
       {"-999.9999", 3, {"-1000", "-1000", "-1000", "-999.999", "-1000", "-1000", "-999.999"}},
       // The largest coefficient, cut by one digit.
-      {"7922816251426433759354395033.5", 0,
+      {"7922816251426433759354395033.5",
+       0,
        {"7922816251426433759354395034", "7922816251426433759354395034", "7922816251426433759354395033",
         "7922816251426433759354395033", "7922816251426433759354395034", "7922816251426433759354395033",
         "7922816251426433759354395034"}},
@@ -209,8 +217,7 @@ TEST(FormatDecimal, EveryRoundingMode) {
       {"-0.000", 2, {"-0", "-0", "-0", "-0", "-0", "-0", "-0"}},
       {"0.000", 1, {"0", "0", "0", "0", "0", "0", "0"}},
   };
-  const Mode modes[] = {Mode::HalfEven, Mode::HalfUp, Mode::HalfDown, Mode::Down,
-                        Mode::Up,       Mode::Floor,  Mode::Ceiling};
+  const Mode modes[] = {Mode::HalfEven, Mode::HalfUp, Mode::HalfDown, Mode::Down, Mode::Up, Mode::Floor, Mode::Ceiling};
   for (const Case& c : cases) {
     for (int i = 0; i < 7; ++i) {
       SCOPED_TRACE(std::string(c.value) + " to " + std::to_string(c.digits) + " digits " + mode_name(modes[i]));
@@ -336,7 +343,8 @@ TEST(ResultFormatFromJson, AcceptedForms) {
       // Unknown keys are skipped without their values being looked at, and
       // keys are case-sensitive.
       {R"({"MaximumFractionDigits": 5, "roundingmode": "bogus", "ThousandSeparator": 1})", fmt()},
-      {R"({"": null, "zzz": [1, {"a": 2.5}], "decimalSeparator": "comma"})", fmt(2, Mode::HalfEven, Ts::None, Ds::Comma)},
+      {R"({"": null, "zzz": [1, {"a": 2.5}], "decimalSeparator": "comma"})",
+       fmt(2, Mode::HalfEven, Ts::None, Ds::Comma)},
       // Every enumeration name, as a string and as a one-key object.
       {R"({"roundingMode": "halfEven"})", fmt(2, Mode::HalfEven)},
       {R"({"roundingMode": "halfUp"})", fmt(2, Mode::HalfUp)},
@@ -361,8 +369,7 @@ TEST(ResultFormatFromJson, AcceptedForms) {
 }
 
 TEST(ResultFormatFromJson, ErrorTexts) {
-  const std::string rounding_names =
-      "one of `halfEven`, `halfUp`, `halfDown`, `down`, `up`, `floor`, `ceiling`";
+  const std::string rounding_names = "one of `halfEven`, `halfUp`, `halfDown`, `down`, `up`, `floor`, `ceiling`";
   const std::string thousand_names = "one of `none`, `comma`, `space`";
   const std::string decimal_names = "`period` or `comma`";
   const std::string whole = ", expected struct NotebookResultFormat";
@@ -565,11 +572,9 @@ TEST(DescribeJsonValue, ExtremeDoublesStayPlain) {
   // 17976931348623157 followed by 292 zeros: 309 integer digits.
   EXPECT_EQ(describe_json_value(parsed("1.7976931348623157e308").root()),
             "floating point `17976931348623157" + std::string(292, '0') + ".0`");
-  EXPECT_EQ(describe_json_value(parsed("-1e300").root()),
-            "floating point `-1" + std::string(300, '0') + ".0`");
+  EXPECT_EQ(describe_json_value(parsed("-1e300").root()), "floating point `-1" + std::string(300, '0') + ".0`");
   // The smallest subnormal: 323 zeros after the point, then its one digit.
-  EXPECT_EQ(describe_json_value(parsed("5e-324").root()),
-            "floating point `0." + std::string(323, '0') + "5`");
+  EXPECT_EQ(describe_json_value(parsed("5e-324").root()), "floating point `0." + std::string(323, '0') + "5`");
   EXPECT_EQ(describe_json_value(parsed("2.2250738585072014e-308").root()),
             "floating point `0." + std::string(307, '0') + "22250738585072014`");
 }

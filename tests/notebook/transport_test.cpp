@@ -73,12 +73,14 @@ const std::vector<Notebook>& notebooks() {
       {"one name repeated", "x = 1\nx = x + 1\nx = x * 2\n\nx", std::nullopt},
       {"every line a new name", "item1 = $5\nitem2 = $7\nitem3 = $9\nitem4 = $11\nitem5 = $13", std::nullopt},
       {"names in blocks", "a = 1\nb = 2\n\nc = a + b\n# c\nd = c\n\n\ne = d\nb = 5\nf = e", std::nullopt},
-      {"context words as names", "10\n20\nsum\naverage\nprev = 3\nsum = 100\nsum\n\nsum\naverage = 4\nprev", std::nullopt},
+      {"context words as names", "10\n20\nsum\naverage\nprev = 3\nsum = 100\nsum\n\nsum\naverage = 4\nprev",
+       std::nullopt},
       {"sorted by bytes", "b = 1\n_a = 2\na1 = 3\nA = 4\nZ9 = 5\nab = 6\na = 7\nb", std::nullopt},
       {"failed and silent assignments define nothing", "y = z\nw = 1 +\nv = 2\nt = (v\nu = 3", 3},
       {"a name on the last line", "n = 1\nm = n", std::nullopt},
       {"trailing line feed", "n = 1\n", std::nullopt},
-      {"escapes and non-ASCII", "price = \u20ac5 # \"quoted\" \\ back\tslash\r\ntotal = price * 2\n\u00e9", std::nullopt},
+      {"escapes and non-ASCII", "price = \u20ac5 # \"quoted\" \\ back\tslash\r\ntotal = price * 2\n\u00e9",
+       std::nullopt},
   };
   return table;
 }
@@ -169,7 +171,8 @@ void for_random_notebooks(Check check) {
     std::optional<std::uint64_t> active;
     if (random() % 2 == 0) active = random() % 70;
     SCOPED_TRACE(::testing::Message() << "round " << round << ", active " << (active ? std::to_string(*active) : "none")
-                                      << ":\n" << document);
+                                      << ":\n"
+                                      << document);
     check(document, active);
   }
 }

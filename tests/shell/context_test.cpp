@@ -70,9 +70,9 @@ TEST(ApplicationContext, IdentifierIsAPlainReverseDomainName) {
   ASSERT_EQ(labels.size(), 3u);
   for (const std::string& label : labels) {
     ASSERT_FALSE(label.empty());
-    EXPECT_TRUE(std::all_of(label.begin(), label.end(),
-                            [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; }))
-        << label;
+    EXPECT_TRUE(std::all_of(label.begin(), label.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+    })) << label;
   }
 }
 
@@ -105,9 +105,9 @@ TEST(ApplicationContext, TheOneWindow) {
 }
 
 TEST(ApplicationContext, PackageIconsInOrder) {
-  EXPECT_EQ(context().package_icons, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                                               "icons/128x128@2x.png", "icons/icon.icns",
-                                                               "icons/icon.ico"}));
+  EXPECT_EQ(context().package_icons,
+            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                      "icons/icon.ico"}));
 }
 
 TEST(ApplicationContext, UpdateEndpointIsHttpsLatestJson) {
@@ -190,18 +190,32 @@ TEST(ApplicationContext, GrantSizeByService) {
     entries += list.size();
   }
   EXPECT_EQ(entries, 135u);
-  EXPECT_EQ(per_service, (std::map<std::string, int>{{"own", 1},      {"app", 7},        {"dialog", 5}, {"event", 4},
-                                                     {"fs", 26},      {"image", 5},      {"menu", 22},  {"opener", 2},
-                                                     {"path", 8},     {"process", 2},    {"resources", 1},
-                                                     {"tray", 11},    {"updater", 4},    {"webview", 4},
+  EXPECT_EQ(per_service, (std::map<std::string, int>{{"own", 1},
+                                                     {"app", 7},
+                                                     {"dialog", 5},
+                                                     {"event", 4},
+                                                     {"fs", 26},
+                                                     {"image", 5},
+                                                     {"menu", 22},
+                                                     {"opener", 2},
+                                                     {"path", 8},
+                                                     {"process", 2},
+                                                     {"resources", 1},
+                                                     {"tray", 11},
+                                                     {"updater", 4},
+                                                     {"webview", 4},
                                                      {"window", 26}}));
 }
 
 // Every entry is the same: the window "main", local content only. Seven file
 // reads are reached through two permissions and carry it twice.
 TEST(ApplicationContext, GrantEntries) {
-  const std::vector<std::string> doubled = {"fs|exists",         "fs|mkdir",          "fs|read_dir",
-                                            "fs|read_file",      "fs|read_text_file", "fs|read_text_file_lines",
+  const std::vector<std::string> doubled = {"fs|exists",
+                                            "fs|mkdir",
+                                            "fs|read_dir",
+                                            "fs|read_file",
+                                            "fs|read_text_file",
+                                            "fs|read_text_file_lines",
                                             "fs|read_text_file_lines_next"};
   std::vector<std::string> found_doubled;
   for (const auto& [key, list] : context().permissions.allowed_commands()) {

@@ -140,9 +140,9 @@ TEST_F(FilesTest, ASaveKilledMidWriteLeavesAPrivateFileThatTheNextSaveRemoves) {
 
   // Names of other forms, another file's temporary files, and what is not a
   // plain file stay.
-  const std::vector<std::string> kept_files = {".x.quor.backup", ".x.quor.quorvell-ABC12", ".x.quor.quorvell-ABC1234",
-                                               ".y.quor.quorvell-ABC123", "x.quor.quorvell-ABC123",
-                                               ".x.quor.quorvell-AB.123"};
+  const std::vector<std::string> kept_files = {".x.quor.backup",           ".x.quor.quorvell-ABC12",
+                                               ".x.quor.quorvell-ABC1234", ".y.quor.quorvell-ABC123",
+                                               "x.quor.quorvell-ABC123",   ".x.quor.quorvell-AB.123"};
   for (const std::string& name : kept_files) put(root + "/" + name, "keep");
   fs::create_directory(root + "/.x.quor.quorvell-DIR123");
   fs::create_symlink(path, root + "/.x.quor.quorvell-LNK123");

@@ -38,7 +38,9 @@ class ImageServiceTest : public ::testing::Test {
     Answer answer;
     const CommandCall full{std::string(service.name()) + "|" + std::string(command), arguments, "main"};
     try {
-      EXPECT_TRUE(service.handle(command, full, Reply([&](bool ok, std::string json) { answer = {ok, std::move(json)}; })))
+      EXPECT_TRUE(service.handle(command, full, Reply([&](bool ok, std::string json) {
+                                   answer = {ok, std::move(json)};
+                                 })))
           << command;
     } catch (const InvalidArguments& refused) {
       answer = {false, json_string(refused.what())};
@@ -53,8 +55,8 @@ std::string encoded_picture(const char* format, bool alpha) {
   const int channels = alpha ? 4 : 3;
   const std::vector<guchar> pixels =
       alpha ? std::vector<guchar>{255, 0, 0, 255, 0, 0, 255, 128} : std::vector<guchar>{255, 0, 0, 0, 0, 255};
-  g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, alpha, 8, 2, 1,
-                                                         2 * channels, nullptr, nullptr);
+  g_autoptr(GdkPixbuf) pixbuf =
+      gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, alpha, 8, 2, 1, 2 * channels, nullptr, nullptr);
   g_autofree gchar* buffer = nullptr;
   gsize size = 0;
   EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, nullptr, nullptr));
@@ -126,7 +128,8 @@ TEST_F(ImageServiceTest, RefusesImagesBeyondTheirBoundBeforeDecoding) {
   const Case cases[] = {{2048, 2048, true}, {2049, 1, false}, {1, 2049, false}, {8000, 8000, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    const Answer answer = call("from_bytes", R"({"bytes":")" + encode_base64(testing::black_png(c.width, c.height)) + R"("})");
+    const Answer answer =
+        call("from_bytes", R"({"bytes":")" + encode_base64(testing::black_png(c.width, c.height)) + R"("})");
     EXPECT_EQ(answer.ok, c.decoded) << answer.json;
     if (c.decoded) {
       EXPECT_EQ(call("size", R"({"rid":)" + answer.json + "}").json,

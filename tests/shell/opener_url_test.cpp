@@ -26,10 +26,12 @@ TEST(OpenerScope, LaunchesExactlyWhatItChecked) {
       {"HTTPS://example.com/upper", "https://example.com/upper"},
       {"tel:+1-555-0100", "tel:+1-555-0100"},
       // User information reads as the host to the eye.
-      {"https://trusted.example@evil.example/", "not allowed to open a URL with user information: "
-                                                "https://trusted.example@evil.example/"},
-      {"http://user:secret@example.com/", "not allowed to open a URL with user information: "
-                                          "http://user:secret@example.com/"},
+      {"https://trusted.example@evil.example/",
+       "not allowed to open a URL with user information: "
+       "https://trusted.example@evil.example/"},
+      {"http://user:secret@example.com/",
+       "not allowed to open a URL with user information: "
+       "http://user:secret@example.com/"},
       {"https://@example.com/", "not allowed to open a URL with user information: https://@example.com/"},
       {"file:///etc/passwd", "not allowed to open: file:///etc/passwd"},
       {"https:example.com", "not allowed to open: https:example.com"},

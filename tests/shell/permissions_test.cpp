@@ -31,7 +31,7 @@ TEST(GlobPattern, Matches) {
       {"?", "", false},
       {"?", "a", true},
       {"?", "ab", false},
-      {"?", "é", true},      // one character, two bytes
+      {"?", "é", true},  // one character, two bytes
       {"??", "é", false},
       {"?x", "éx", true},
       {"é", "é", true},
@@ -96,24 +96,15 @@ TEST(PermissionAuthority, Allows) {
     bool local, allowed;
   };
   const Case cases[] = {
-      {"local|main", "main", true, true},
-      {"local|main", "main", false, false},
-      {"local|main", "other", true, false},
-      {"remote|any", "other", false, true},
-      {"remote|any", "", true, true},
-      {"two|patterns", "tool-1", true, true},
-      {"two|patterns", "main", true, true},
-      {"two|patterns", "tool-1", false, false},
-      {"two|patterns", "tool", true, false},
-      {"two|entries", "main", false, false},
-      {"two|entries", "viewer", false, true},
-      {"two|entries", "viewer", true, true},
-      {"two|entries", "other", true, false},
-      {"no|entries", "main", true, false},
-      {"no|windows", "main", true, false},
-      {"missing", "main", true, false},
-      {"local", "main", true, false},
-      {"local|main|", "main", true, false},
+      {"local|main", "main", true, true},     {"local|main", "main", false, false},
+      {"local|main", "other", true, false},   {"remote|any", "other", false, true},
+      {"remote|any", "", true, true},         {"two|patterns", "tool-1", true, true},
+      {"two|patterns", "main", true, true},   {"two|patterns", "tool-1", false, false},
+      {"two|patterns", "tool", true, false},  {"two|entries", "main", false, false},
+      {"two|entries", "viewer", false, true}, {"two|entries", "viewer", true, true},
+      {"two|entries", "other", true, false},  {"no|entries", "main", true, false},
+      {"no|windows", "main", true, false},    {"missing", "main", true, false},
+      {"local", "main", true, false},         {"local|main|", "main", true, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(authority.allows(c.command, c.window, c.local), c.allowed)

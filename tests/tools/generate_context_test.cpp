@@ -43,19 +43,18 @@ std::string quote(const std::string& text) {
 }
 
 // A 2 × 2 RGBA PNG.
-constexpr unsigned char tiny_png[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00, 0x00,
-    0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06, 0x00, 0x00, 0x00, 0x72, 0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00, 0x14, 0x49,
-    0x44, 0x41, 0x54, 0x08, 0xd7, 0x63, 0xfc, 0xcf, 0xc0, 0xf0, 0x9f, 0x81, 0x81, 0x81, 0x81, 0x89, 0x01, 0x0a, 0x00,
-    0x1f, 0x17, 0x02, 0x02, 0x67, 0xa9, 0xe2, 0x82, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60,
-    0x82};
+constexpr unsigned char tiny_png[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49,
+                                      0x48, 0x44, 0x52, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x06,
+                                      0x00, 0x00, 0x00, 0x72, 0xb6, 0x0d, 0x24, 0x00, 0x00, 0x00, 0x14, 0x49, 0x44,
+                                      0x41, 0x54, 0x08, 0xd7, 0x63, 0xfc, 0xcf, 0xc0, 0xf0, 0x9f, 0x81, 0x81, 0x81,
+                                      0x81, 0x89, 0x01, 0x0a, 0x00, 0x1f, 0x17, 0x02, 0x02, 0x67, 0xa9, 0xe2, 0x82,
+                                      0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 class GenerateContext : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quorvell-generate-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("quorvell-generate-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "manifest");
     for (const char* name : {"identity.json", "window.json", "updater.json", "grant.json", "update-public.key"})
@@ -125,8 +124,8 @@ TEST_F(GenerateContext, RefusesBadDeploymentValues) {
       {"https://quorvell.app/x", good_key.substr(0, good_key.size() - 1), "exactly two lines"},
       {"https://quorvell.app/x", good_key + "\n", "exactly two lines"},
       // The shape of a secret key file, with nothing secret in it.
-      {"https://quorvell.app/x", "untrusted comment: minisign encrypted secret key\nRWRTY0Iy" + std::string(200, 'A') + "\n",
-       "SECRET key"},
+      {"https://quorvell.app/x",
+       "untrusted comment: minisign encrypted secret key\nRWRTY0Iy" + std::string(200, 'A') + "\n", "SECRET key"},
       {"https://quorvell.app/x", "comment\n" + good_key.substr(good_key.find('\n') + 1), "untrusted comment: "},
       {"https://quorvell.app/x", "untrusted comment: k\nnot base64!\n", "not a minisign Ed25519 public key"},
       {"https://quorvell.app/x", "untrusted comment: k\nRWQAAAAA\n", "not a minisign Ed25519 public key"},
@@ -172,8 +171,8 @@ TEST_F(GenerateContext, RefusesBadManifests) {
       {"a negative size", "window.json", [](json& j) { j["windows"][0]["height"] = -1; }, "positive number"},
       {"a flag that is not a boolean", "window.json", [](json& j) { j["windows"][0]["resizable"] = "yes"; },
        "expected true or false"},
-      {"two windows of one label", "window.json",
-       [](json& j) { j["windows"].push_back(j["windows"][0]); }, "\"main\" is used twice"},
+      {"two windows of one label", "window.json", [](json& j) { j["windows"].push_back(j["windows"][0]); },
+       "\"main\" is used twice"},
       {"a version that is not semantic", "identity.json", [](json& j) { j["version"] = "0.2"; },
        "\"0.2\" is not a semantic version"},
       {"an identifier with a bad label", "identity.json", [](json& j) { j["identifier"] = "quorvellhq..webview"; },
@@ -184,8 +183,7 @@ TEST_F(GenerateContext, RefusesBadManifests) {
        "not a reverse-domain name"},
       {"an endpoint in the data file", "updater.json", [](json& j) { j["endpoints"] = {"https://x/y"}; },
        "QUORVELL_UPDATE_ENDPOINT"},
-      {"a key in the data file", "updater.json", [](json& j) { j["pubkey"] = "abc"; },
-       "QUORVELL_UPDATE_PUBKEY_FILE"},
+      {"a key in the data file", "updater.json", [](json& j) { j["pubkey"] = "abc"; }, "QUORVELL_UPDATE_PUBKEY_FILE"},
   };
   for (const Case& c : cases) {
     const fs::path path = dir_ / "manifest" / c.file;

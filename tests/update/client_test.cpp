@@ -49,7 +49,8 @@ class UpdateClient : public ::testing::Test {
   // A flat manifest offering `version` of the package at `name`.
   static std::string flat_manifest(std::string_view version, std::string_view name = "package.deb",
                                    std::string_view package = "") {
-    return R"({"version":")" + std::string(version) + R"(","notes":"Sums are faster.","pub_date":"2025-01-31T12:00:00Z","url":")" +
+    return R"({"version":")" + std::string(version) +
+           R"(","notes":"Sums are faster.","pub_date":"2025-01-31T12:00:00Z","url":")" +
            server_->url("/files/" + std::string(name)) + R"(","signature":")" + key_->signature(package) + "\"}";
   }
 
@@ -88,7 +89,8 @@ TEST_F(UpdateClient, OffersTheFlatFormWithTheDataForThePage) {
   EXPECT_EQ(update.signature, key_->signature(""));
   EXPECT_EQ(offered_update_json(7, *SemanticVersion::parse("0.2.3"), update),
             R"({"rid":7,"currentVersion":"0.2.3","version":"0.2.4","date":"2025-01-31T12:00:00Z",)"
-            R"("body":"Sums are faster.","rawJson":)" + nlohmann::ordered_json::parse(manifest).dump() + "}");
+            R"("body":"Sums are faster.","rawJson":)" +
+                nlohmann::ordered_json::parse(manifest).dump() + "}");
 
   server_->put("bare.json", R"({"version":"0.2.4","url":"https://e.org/p","signature":"s","z":[1.5,{"b":1,"a":2}]})");
   const auto bare = client({server_->url("/files/bare.json")}).check({});
@@ -114,7 +116,7 @@ TEST_F(UpdateClient, OffersOnlyWhatIsNewer) {
     std::string_view offered;  // empty: nothing offered
   };
   const Case cases[] = {
-      {"0.2.3", ""},         {"0.2.3-beta", ""},   {"0.2.2", ""},
+      {"0.2.3", ""},          {"0.2.3-beta", ""},  {"0.2.2", ""},
       {"0.2.3+1", "0.2.3+1"}, {"v0.2.4", "0.2.4"}, {"0.3.0-rc.1", "0.3.0-rc.1"},
   };
   for (const Case& c : cases) {
@@ -153,7 +155,8 @@ TEST_F(UpdateClient, TriesEndpointsInOrderRememberingErrors) {
       {"not JSON ends the check", {not_json, good}, "error decoding response body: "},
       {"an invalid manifest, then a valid one", {unsigned_manifest, good}, offered},
       {"an invalid manifest only", {unsigned_manifest}, "the `signature` field was not set on the updater response"},
-      {"an invalid manifest, then a 500", {unsigned_manifest, failing},
+      {"an invalid manifest, then a 500",
+       {unsigned_manifest, failing},
        "the `signature` field was not set on the updater response"},
       {"no connection, then a 500", {closed, failing}, "Request to " + closed + " failed: "},
       {"no connection, then a manifest", {closed, good}, offered},
@@ -253,15 +256,15 @@ TEST_F(UpdateClient, DownloadFailures) {
        "The signature was created with a different key than the one provided"},
       {"signed, but not for these bytes", server_->url("/files/other-key.deb"), key_->signature(package + "x"),
        "The signature verification failed"},
-      {"a signed page, not a package", server_->url("/files/page.html"),
-       key_->signature("<html>a page, signed</html>"), "invalid updater binary format"},
+      {"a signed page, not a package", server_->url("/files/page.html"), key_->signature("<html>a page, signed</html>"),
+       "invalid updater binary format"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Update update{*SemanticVersion::parse("0.2.4"), {}, {}, c.url, c.signature, "{}"};
     std::vector<DownloadEvent> events;
-    const auto done = client({}).download_and_install(
-        update, {}, [&](const DownloadEvent& event) { events.push_back(event); });
+    const auto done =
+        client({}).download_and_install(update, {}, [&](const DownloadEvent& event) { events.push_back(event); });
     ASSERT_FALSE(done.has_value());
     EXPECT_EQ(done.error(), c.error);
     if (c.error.starts_with("`")) {
@@ -319,8 +322,10 @@ TEST_F(UpdateClient, StalledRequestsEnd) {
 TEST(DownloadEvent, ChannelMessages) {
   using Kind = DownloadEvent::Kind;
   EXPECT_EQ((DownloadEvent{Kind::Started, 1234}.to_json()), R"({"event":"Started","data":{"contentLength":1234}})");
-  EXPECT_EQ((DownloadEvent{Kind::Started, std::nullopt}.to_json()), R"({"event":"Started","data":{"contentLength":null}})");
-  EXPECT_EQ((DownloadEvent{Kind::Progress, std::nullopt, 16384}.to_json()), R"({"event":"Progress","data":{"chunkLength":16384}})");
+  EXPECT_EQ((DownloadEvent{Kind::Started, std::nullopt}.to_json()),
+            R"({"event":"Started","data":{"contentLength":null}})");
+  EXPECT_EQ((DownloadEvent{Kind::Progress, std::nullopt, 16384}.to_json()),
+            R"({"event":"Progress","data":{"chunkLength":16384}})");
   EXPECT_EQ((DownloadEvent{Kind::Finished, std::nullopt}.to_json()), R"({"event":"Finished"})");
 }
 

@@ -34,11 +34,11 @@ TEST(DebianPackage, RecognisesTheArchiveHeader) {
   const std::pair<std::string_view, bool> cases[] = {
       {"", false},
       {"!<arch>\n", false},
-      {"!<arch>\ndebian-binar", false},          // 20 bytes
-      {"!<arch>\ndebian-binary", true},          // exactly 21
+      {"!<arch>\ndebian-binar", false},  // 20 bytes
+      {"!<arch>\ndebian-binary", true},  // exactly 21
       {"!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n", true},
       {"!<arch>\ndebian-binarx", false},
-      {"!<arch>\ncontrol.tar.xz", false},        // an ar archive, but no Debian package
+      {"!<arch>\ncontrol.tar.xz", false},           // an ar archive, but no Debian package
       {"\xed\xab\xee\xdb\x03\x00\x00\x00", false},  // an RPM package
       {"<!DOCTYPE html><html>Not Found</html>", false},
   };

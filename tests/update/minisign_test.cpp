@@ -67,8 +67,7 @@ TEST(Minisign, VerifiesOnlyTheKeysSignatureOverTheseBytes) {
       {"pre-hashed", key.public_key(), key.signature(package), package, ""},
       {"legacy", key.public_key(), key.signature(package, {.prehashed = false}), package, ""},
       {"empty package", key.public_key(), key.signature(""), "", ""},
-      {"carriage returns", key.public_key(),
-       base64(std::regex_replace(good, std::regex("\n"), "\r\n")), package, ""},
+      {"carriage returns", key.public_key(), base64(std::regex_replace(good, std::regex("\n"), "\r\n")), package, ""},
       {"no final line end", key.public_key(), base64(good.substr(0, good.size() - 1)), package, ""},
       {"tampered bytes", key.public_key(), key.signature(package), tampered_package, failed},
       {"tampered bytes, legacy", key.public_key(), key.signature(package, {.prehashed = false}), tampered_package,
@@ -151,7 +150,8 @@ TEST(Minisign, ReadsTheShippedReleaseKey) {
 
 // The minisign program's own key files and signatures, both forms.
 TEST(Minisign, AcceptsWhatTheMinisignProgramWrites) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("minisign_test." + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("minisign_test." + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto read = [&](const std::string& name) {
     std::ifstream in(dir / name, std::ios::binary);
@@ -160,8 +160,13 @@ TEST(Minisign, AcceptsWhatTheMinisignProgramWrites) {
   std::ofstream(dir / "package.deb", std::ios::binary) << package;
   const std::string d = dir.string();
   ASSERT_EQ(std::system(("minisign -G -W -p " + d + "/k.pub -s " + d + "/k.key >/dev/null").c_str()), 0);
-  ASSERT_EQ(std::system(("minisign -S -s " + d + "/k.key -m " + d + "/package.deb -t 'release 0.2.4' >/dev/null").c_str()), 0);
-  ASSERT_EQ(std::system(("minisign -S -l -s " + d + "/k.key -m " + d + "/package.deb -x " + d + "/legacy.minisig >/dev/null").c_str()), 0);
+  ASSERT_EQ(
+      std::system(("minisign -S -s " + d + "/k.key -m " + d + "/package.deb -t 'release 0.2.4' >/dev/null").c_str()),
+      0);
+  ASSERT_EQ(
+      std::system(("minisign -S -l -s " + d + "/k.key -m " + d + "/package.deb -x " + d + "/legacy.minisig >/dev/null")
+                      .c_str()),
+      0);
 
   const std::string public_key = base64(read("k.pub"));
   EXPECT_TRUE(verify_minisign(public_key, base64(read("package.deb.minisig")), span_of(package)).has_value());

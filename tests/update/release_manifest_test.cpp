@@ -74,12 +74,16 @@ TEST(ReleaseManifest, ChoosesTheFirstTargetKeyPresent) {
       {"generic entry only", with("linux-x86_64"), deb_keys, "https://example.org/linux-x86_64"},
       {"both, the package type first", with("linux-x86_64") + ", " + with("linux-x86_64-deb"), deb_keys,
        "https://example.org/linux-x86_64-deb"},
-      {"a build without a package type", with("linux-x86_64-deb") + ", " + with("linux-x86_64"),
-       {"linux-x86_64"}, "https://example.org/linux-x86_64"},
+      {"a build without a package type",
+       with("linux-x86_64-deb") + ", " + with("linux-x86_64"),
+       {"linux-x86_64"},
+       "https://example.org/linux-x86_64"},
       {"neither", with("linux-aarch64") + ", " + with("darwin-x86_64"), deb_keys,
        "None of the fallback platforms `[\"linux-x86_64-deb\", \"linux-x86_64\"]` were found in the response "
        "`platforms` object"},
-      {"no entries at all", "", {"linux-x86_64"},
+      {"no entries at all",
+       "",
+       {"linux-x86_64"},
        "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object"},
   };
   for (const Case& c : cases) {
@@ -101,9 +105,11 @@ TEST(ReleaseManifest, RefusesInvalidManifestsWithTheirReason) {
       {R"({"version": "0.2.4", "version": "0.2.5", "url": "https://e.org/p", "signature": "s"})",
        "duplicate field `version`"},
       {R"({"version": "0.2.4", "platforms": {"linux-x86_64": {"url": "https://e.org/p", "url": "https://e.org/q",
-       "signature": "s"}}})", "duplicate field `url`"},
+       "signature": "s"}}})",
+       "duplicate field `url`"},
       {R"({"version": "0.2.4", "platforms": {"linux-x86_64": {"url": "https://e.org/p", "signature": "s"},
-       "linux-x86_64": {"url": "https://e.org/q", "signature": "s"}}})", "duplicate field `linux-x86_64`"},
+       "linux-x86_64": {"url": "https://e.org/q", "signature": "s"}}})",
+       "duplicate field `linux-x86_64`"},
       {R"({"url": "https://e.org/p", "signature": "s"})", "missing field `version`"},
       {R"({"version": 2, "url": "https://e.org/p", "signature": "s"})",
        "invalid type: number, expected a string for `version`"},
@@ -124,8 +130,7 @@ TEST(ReleaseManifest, RefusesInvalidManifestsWithTheirReason) {
        "the `signature` field was not set on the updater response"},
       {R"({"version": "0.2.4", "url": "https://e.org/p", "signature": 7})",
        "invalid type: number, expected a string for `signature`"},
-      {R"({"version": "0.2.4", "url": "/downloads/p.deb", "signature": "s"})",
-       "invalid value for `url`: Bad scheme"},
+      {R"({"version": "0.2.4", "url": "/downloads/p.deb", "signature": "s"})", "invalid value for `url`: Bad scheme"},
       {R"({"version": "0.2.4", "platforms": []})", "invalid type: array, expected an object for `platforms`"},
       {R"({"version": "0.2.4", "platforms": {"linux-x86_64": "https://e.org/p"}})",
        "invalid type: string, expected an object for `platforms.linux-x86_64`"},
@@ -148,9 +153,9 @@ TEST(ReleaseManifest, RefusesInvalidManifestsWithTheirReason) {
 
 TEST(ReleaseManifest, BodiesThatAreNotJson) {
   const std::string deep = std::string(300, '[') + std::string(300, ']');
-  for (std::string_view body : {std::string_view(""), std::string_view("<html>502</html>"),
-                                std::string_view("{\"version\": \"0.2.4\""), std::string_view("\"\xff\""),
-                                std::string_view(deep)}) {
+  for (std::string_view body :
+       {std::string_view(""), std::string_view("<html>502</html>"), std::string_view("{\"version\": \"0.2.4\""),
+        std::string_view("\"\xff\""), std::string_view(deep)}) {
     SCOPED_TRACE(body.substr(0, 20));
     const auto parsed = JsonBody::parse(body);
     ASSERT_FALSE(parsed.has_value());
@@ -174,11 +179,11 @@ TEST(DateTime, ReadsAndWritesRfc3339) {
     ASSERT_TRUE(date.has_value()) << text << ": " << date.error();
     EXPECT_EQ(date->to_string(), written);
   }
-  for (std::string_view text : {"2025-01-31", "2025-01-31 12:00:00Z", "2025-01-31T12:00:00", "2025-1-31T12:00:00Z",
-                                "2025-13-01T12:00:00Z", "2023-02-29T12:00:00Z", "1900-02-29T12:00:00Z",
-                                "2025-04-31T12:00:00Z", "2025-01-31T24:00:00Z", "2025-01-31T12:60:00Z",
-                                "2025-01-31T12:00:61Z", "2025-01-31T12:00:00.Z", "2025-01-31T12:00:00+0100",
-                                "2025-01-31T12:00:00+24:00", "2025-01-31T12:00:00Z ", "+2025-01-31T12:00:00Z"}) {
+  for (std::string_view text :
+       {"2025-01-31", "2025-01-31 12:00:00Z", "2025-01-31T12:00:00", "2025-1-31T12:00:00Z", "2025-13-01T12:00:00Z",
+        "2023-02-29T12:00:00Z", "1900-02-29T12:00:00Z", "2025-04-31T12:00:00Z", "2025-01-31T24:00:00Z",
+        "2025-01-31T12:60:00Z", "2025-01-31T12:00:61Z", "2025-01-31T12:00:00.Z", "2025-01-31T12:00:00+0100",
+        "2025-01-31T12:00:00+24:00", "2025-01-31T12:00:00Z ", "+2025-01-31T12:00:00Z"}) {
     EXPECT_FALSE(DateTime::parse(text).has_value()) << text;
   }
 }

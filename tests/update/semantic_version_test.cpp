@@ -115,18 +115,18 @@ TEST(SemanticVersion, PrecedenceWithPreReleaseAndBuildMetadata) {
       "0.2.2",
       "0.2.3-0",
       "0.2.3-2",
-      "0.2.3-10",          // numeric identifiers by value, not as text
-      "0.2.3-alpha",       // numeric below alphanumeric
-      "0.2.3-alpha.1",     // a longer list after the list it begins
+      "0.2.3-10",       // numeric identifiers by value, not as text
+      "0.2.3-alpha",    // numeric below alphanumeric
+      "0.2.3-alpha.1",  // a longer list after the list it begins
       "0.2.3-alpha.beta",
       "0.2.3-beta",
       "0.2.3-beta.2",
       "0.2.3-beta.11",
       "0.2.3-rc.1",
-      "0.2.3-rc.1+b",      // build metadata counts on a pre-release too
-      "0.2.3",             // the release after all its pre-releases
-      "0.2.3+1",           // with build metadata after without
-      "0.2.3+01",          // numerically equal: the longer text after
+      "0.2.3-rc.1+b",  // build metadata counts on a pre-release too
+      "0.2.3",         // the release after all its pre-releases
+      "0.2.3+1",       // with build metadata after without
+      "0.2.3+01",      // numerically equal: the longer text after
       "0.2.3+2",
       "0.2.3+10",
       "0.2.3+a",

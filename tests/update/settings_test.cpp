@@ -15,15 +15,16 @@ namespace {
 
 Settings settings_with(std::vector<std::string> endpoints, std::string_view version = "0.2.3",
                        std::optional<std::string> package_type = "deb") {
-  auto settings = Settings::read(std::move(endpoints), "key", *SemanticVersion::parse(version),
-                                 std::move(package_type));
+  auto settings =
+      Settings::read(std::move(endpoints), "key", *SemanticVersion::parse(version), std::move(package_type));
   EXPECT_TRUE(settings.has_value()) << settings.error();
   return *settings;
 }
 
 TEST(UpdateSettings, EveryEndpointMustUseHttps) {
   EXPECT_TRUE(Settings::read({"https://a.example/latest.json", "HTTPS://b.example/x"}, "k", {}, "deb").has_value());
-  for (std::string_view endpoint : {"http://a.example/latest.json", "ftp://a.example/x", "https:/a.example", "a.example"}) {
+  for (std::string_view endpoint :
+       {"http://a.example/latest.json", "ftp://a.example/x", "https:/a.example", "a.example"}) {
     const auto settings = Settings::read({"https://a.example/", std::string(endpoint)}, "k", {}, "deb");
     ASSERT_FALSE(settings.has_value()) << endpoint;
     EXPECT_EQ(settings.error(), "The configured updater endpoint must use a secure protocol like `https`.");
@@ -55,13 +56,15 @@ TEST(UpdateSettings, ReplacesEndpointPlaceholdersInOrder) {
 }
 
 TEST(UpdateSettings, TargetKeysFollowThePackageType) {
-  EXPECT_EQ(target_keys(settings_with({}, "0.2.3", "deb")), (std::vector<std::string>{"linux-x86_64-deb", "linux-x86_64"}));
+  EXPECT_EQ(target_keys(settings_with({}, "0.2.3", "deb")),
+            (std::vector<std::string>{"linux-x86_64-deb", "linux-x86_64"}));
   EXPECT_EQ(target_keys(settings_with({}, "0.2.3", std::nullopt)), (std::vector<std::string>{"linux-x86_64"}));
 }
 
 TEST(UpdateSettings, PackageMarker) {
   EXPECT_EQ(package_marker(), QUORVELL_PACKAGE_TYPE);  // as configured
-  for (std::string_view word : {"deb", "rpm", "appimage", "msi", "nsis", "app"}) EXPECT_EQ(package_type_word(word), word);
+  for (std::string_view word : {"deb", "rpm", "appimage", "msi", "nsis", "app"})
+    EXPECT_EQ(package_type_word(word), word);
   for (std::string_view marker : {"", "none", "DEB", "deb ", "snap"}) EXPECT_FALSE(package_type_word(marker)) << marker;
 }
 

@@ -113,7 +113,8 @@ class UpdaterServiceTest : public ::testing::Test {
 
   static std::string manifest(std::string_view version, const std::string& signature,
                               std::string_view path = "/files/quorvell.deb") {
-    return json{{"version", version}, {"notes", "Faster parsing"}, {"url", server_->url(path)}, {"signature", signature}}
+    return json{
+        {"version", version}, {"notes", "Faster parsing"}, {"url", server_->url(path)}, {"signature", signature}}
         .dump();
   }
 
@@ -291,9 +292,9 @@ TEST_F(UpdaterServiceTest, PageOptionsChooseNothing) {
   EXPECT_EQ(requests[0]["headers"]["Accept"], "application/json");
   EXPECT_FALSE(listener.connected());
 
-  const Answer installed = call(
-      "download_and_install",
-      {{"rid", offered.value["rid"]}, {"headers", {{"X-Exfil", "SECRET-of-the-page"}, {"Range", "bytes=0-9"}}}});
+  const Answer installed =
+      call("download_and_install",
+           {{"rid", offered.value["rid"]}, {"headers", {{"X-Exfil", "SECRET-of-the-page"}, {"Range", "bytes=0-9"}}}});
   ASSERT_TRUE(installed.ok) << installed.value;
   EXPECT_EQ(read_file(root_ / "record" / "pkexec.package"), *package_);
   EXPECT_FALSE(server_->take_requests().at(0)["headers"].contains("X-Exfil"));
@@ -312,9 +313,11 @@ TEST_F(UpdaterServiceTest, RefusesAnOlderReleaseOfferedAsNewer) {
   const Answer offered = call("check");
   ASSERT_TRUE(offered.ok) << offered.value;
   ASSERT_EQ(offered.value["version"], "9.9.9");
-  const Answer installed = call("download_and_install", {{"onEvent", {{"__channel__", 2}}}, {"rid", offered.value["rid"]}});
+  const Answer installed =
+      call("download_and_install", {{"onEvent", {{"__channel__", 2}}}, {"rid", offered.value["rid"]}});
   EXPECT_FALSE(installed.ok);
-  EXPECT_EQ(installed.value, "The update package holds version 0.2.1, which is not newer than the running version 0.2.3");
+  EXPECT_EQ(installed.value,
+            "The update package holds version 0.2.1, which is not newer than the running version 0.2.3");
   EXPECT_FALSE(fs::exists(root_ / "record" / "pkexec.args"));
 }
 

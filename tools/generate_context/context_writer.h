@@ -13,8 +13,8 @@
 
 namespace quorvell::tools {
 
-std::string generate(const IdentityFile& identity, const std::vector<shell::WindowConfig>& windows, const Updater& updater,
-                     const Grant& grant, const std::string& icon);
+std::string generate(const IdentityFile& identity, const std::vector<shell::WindowConfig>& windows,
+                     const Updater& updater, const Grant& grant, const std::string& icon);
 
 // Leaves `output` alone when it already holds `text`, so that nothing
 // recompiles.

@@ -33,7 +33,8 @@ Grant read_grant(const std::filesystem::path& dir, const std::vector<shell::Wind
   if (grant.entry_windows.empty()) fail(where + ".entry.windows", "names no window, so the grant would allow nothing");
   for (const std::string& pattern : grant.entry_windows) {
     bool matches_some = false;
-    for (const shell::WindowConfig& window : windows) matches_some = matches_some || shell::GlobPattern(pattern).matches(window.label);
+    for (const shell::WindowConfig& window : windows)
+      matches_some = matches_some || shell::GlobPattern(pattern).matches(window.label);
     if (!matches_some) fail(where + ".entry.windows", "\"" + pattern + "\" matches no window of manifest/window.json");
   }
   const json& local = member(entry, "localContentOnly", where + ".entry");
@@ -95,8 +96,8 @@ Grant read_grant(const std::filesystem::path& dir, const std::vector<shell::Wind
                                      std::pair<std::string, std::size_t>{"entries", entries}}) {
     const json& expected = member(counts, name, where + ".counts");
     if (!expected.is_number_unsigned() || expected.get<std::size_t>() != actual)
-      fail(where + ".counts." + name,
-           "the grant holds " + std::to_string(actual) + " " + name + ", but counts." + name + " says " + expected.dump());
+      fail(where + ".counts." + name, "the grant holds " + std::to_string(actual) + " " + name + ", but counts." +
+                                          name + " says " + expected.dump());
   }
   return grant;
 }

@@ -19,7 +19,8 @@ void check_identifier(const std::string& identifier, const std::string& where) {
     for (char c : label)
       if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'))
         fail(where, "\"" + identifier + "\" may hold only a-z, 0-9, \"-\" and \".\"");
-    if (label.front() == '-' || label.back() == '-') fail(where, "\"" + identifier + "\": a label starts or ends with \"-\"");
+    if (label.front() == '-' || label.back() == '-')
+      fail(where, "\"" + identifier + "\": a label starts or ends with \"-\"");
     ++labels;
     if (dot == std::string::npos) break;
     start = dot + 1;

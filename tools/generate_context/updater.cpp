@@ -13,8 +13,7 @@ namespace {
 void check_endpoint(const std::string& endpoint) {
   const std::string where = "QUORVELL_UPDATE_ENDPOINT";
   constexpr std::string_view scheme = "https://";
-  if (!endpoint.starts_with(scheme))
-    fail(where, "\"" + endpoint + "\": the update endpoint must be an https:// URL");
+  if (!endpoint.starts_with(scheme)) fail(where, "\"" + endpoint + "\": the update endpoint must be an https:// URL");
   for (char c : endpoint)
     if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
       fail(where, "\"" + endpoint + "\": spaces, control and non-ASCII characters are not allowed");

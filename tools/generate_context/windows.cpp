@@ -22,11 +22,18 @@ std::vector<WindowConfig> read_windows(const std::filesystem::path& dir) {
   for (std::size_t i = 0; i < list.size(); ++i) {
     const std::string at = where + ".windows[" + std::to_string(i) + "]";
     const json& record = list[i];
-    only_keys(record, at,
-              {"label", "url", "title", "width", "height", "minWidth", "minHeight", "maxWidth", "maxHeight",
-               "resizable", "maximizable", "minimizable", "closable", "decorations", "visible", "focus", "fullscreen",
-               "maximized", "alwaysOnTop", "skipTaskbar", "center", "zoomHotkeysEnabled",
-               "dragDropEnabled"});
+    only_keys(record, at, {"label",          "url",
+                           "title",          "width",
+                           "height",         "minWidth",
+                           "minHeight",      "maxWidth",
+                           "maxHeight",      "resizable",
+                           "maximizable",    "minimizable",
+                           "closable",       "decorations",
+                           "visible",        "focus",
+                           "fullscreen",     "maximized",
+                           "alwaysOnTop",    "skipTaskbar",
+                           "center",         "zoomHotkeysEnabled",
+                           "dragDropEnabled"});
     // Fields left out keep the shell's defaults, which WindowConfig holds.
     WindowConfig window;
     window.label = string_member(record, "label", at);

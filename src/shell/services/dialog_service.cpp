@@ -208,10 +208,10 @@ class DialogService final : public Service {
     for (const FilterOwner& filter : filters) gtk_file_chooser_add_filter(chooser, filter.get());
     if (default_path && !default_path->empty()) start_at(chooser, save, *default_path);
 
-    g_signal_connect_data(dialog, "response", G_CALLBACK(chooser_answered),
-                          new PendingChooser{std::move(owned), reply, &runtime_->file_scope(), multiple},
-                          [](gpointer data, GClosure*) { delete static_cast<PendingChooser*>(data); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(chooser_answered),
+        new PendingChooser{std::move(owned), reply, &runtime_->file_scope(), multiple},
+        [](gpointer data, GClosure*) { delete static_cast<PendingChooser*>(data); }, GConnectFlags{});
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
   }
 
@@ -255,10 +255,10 @@ class DialogService final : public Service {
     if (title) gtk_window_set_title(GTK_WINDOW(widget), title->c_str());
     const GtkResponseType yes = yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK;
     if (labelled) {
-      const std::string no_text = cancel_label ? literal_label(*cancel_label)
-                                               : std::string(toolkit_label(yes_no ? "_No" : "_Cancel"));
-      const std::string yes_text = ok_label ? literal_label(*ok_label)
-                                            : std::string(toolkit_label(yes_no ? "_Yes" : "_OK"));
+      const std::string no_text =
+          cancel_label ? literal_label(*cancel_label) : std::string(toolkit_label(yes_no ? "_No" : "_Cancel"));
+      const std::string yes_text =
+          ok_label ? literal_label(*ok_label) : std::string(toolkit_label(yes_no ? "_Yes" : "_OK"));
       gtk_dialog_add_button(dialog, no_text.c_str(), yes_no ? GTK_RESPONSE_NO : GTK_RESPONSE_CANCEL);
       gtk_dialog_add_button(dialog, yes_text.c_str(), yes);
     }
@@ -266,9 +266,9 @@ class DialogService final : public Service {
 
     // The notify frees the state when the box goes, answered or destroyed
     // with the window.
-    g_signal_connect_data(widget, "response", G_CALLBACK(message_answered), new PendingMessage{reply, question},
-                          [](gpointer data, GClosure*) { delete static_cast<PendingMessage*>(data); },
-                          GConnectFlags{});
+    g_signal_connect_data(
+        widget, "response", G_CALLBACK(message_answered), new PendingMessage{reply, question},
+        [](gpointer data, GClosure*) { delete static_cast<PendingMessage*>(data); }, GConnectFlags{});
     gtk_widget_show(widget);
   }
 

@@ -33,8 +33,8 @@ struct ImageRecord final : Resource {
 constexpr int max_image_side = 2048;
 
 const std::string& too_large_text() {
-  static const std::string text = "the image is larger than " + std::to_string(max_image_side) + " x " +
-                                  std::to_string(max_image_side) + " pixels";
+  static const std::string text =
+      "the image is larger than " + std::to_string(max_image_side) + " x " + std::to_string(max_image_side) + " pixels";
   return text;
 }
 
@@ -42,7 +42,8 @@ const std::string& too_large_text() {
 std::expected<std::shared_ptr<ImageRecord>, std::string> decode_image(std::string_view bytes) {
   g_autoptr(GdkPixbufLoader) loader = gdk_pixbuf_loader_new();
   bool too_large = false;
-  g_signal_connect(loader, "size-prepared", G_CALLBACK(+[](GdkPixbufLoader* self, int width, int height, gpointer data) {
+  g_signal_connect(loader, "size-prepared",
+                   G_CALLBACK(+[](GdkPixbufLoader* self, int width, int height, gpointer data) {
                      if (width <= max_image_side && height <= max_image_side) return;
                      *static_cast<bool*>(data) = true;
                      gdk_pixbuf_loader_set_size(self, 0, 0);  // the loader stops before decoding

@@ -18,9 +18,8 @@ namespace {
 using nlohmann::json;
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return g_ascii_tolower(x) == g_ascii_tolower(y);
-         });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
 std::optional<GdkModifierType> modifier_named(std::string_view name) {
@@ -40,12 +39,12 @@ std::optional<GdkModifierType> modifier_named(std::string_view name) {
 
 guint key_named(std::string_view name) {
   static constexpr std::pair<std::string_view, guint> keys[] = {
-      {"Plus", GDK_KEY_plus},         {"Space", GDK_KEY_space},       {"Tab", GDK_KEY_Tab},
-      {"Enter", GDK_KEY_Return},      {"Return", GDK_KEY_Return},     {"Escape", GDK_KEY_Escape},
-      {"Esc", GDK_KEY_Escape},        {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete},
-      {"Insert", GDK_KEY_Insert},     {"Home", GDK_KEY_Home},         {"End", GDK_KEY_End},
-      {"PageUp", GDK_KEY_Page_Up},    {"PageDown", GDK_KEY_Page_Down}, {"Up", GDK_KEY_Up},
-      {"Down", GDK_KEY_Down},         {"Left", GDK_KEY_Left},         {"Right", GDK_KEY_Right},
+      {"Plus", GDK_KEY_plus},      {"Space", GDK_KEY_space},         {"Tab", GDK_KEY_Tab},
+      {"Enter", GDK_KEY_Return},   {"Return", GDK_KEY_Return},       {"Escape", GDK_KEY_Escape},
+      {"Esc", GDK_KEY_Escape},     {"Backspace", GDK_KEY_BackSpace}, {"Delete", GDK_KEY_Delete},
+      {"Insert", GDK_KEY_Insert},  {"Home", GDK_KEY_Home},           {"End", GDK_KEY_End},
+      {"PageUp", GDK_KEY_Page_Up}, {"PageDown", GDK_KEY_Page_Down},  {"Up", GDK_KEY_Up},
+      {"Down", GDK_KEY_Down},      {"Left", GDK_KEY_Left},           {"Right", GDK_KEY_Right},
   };
   for (const auto& [text, key] : keys) {
     if (equal_ignoring_case(name, text)) return key;
@@ -184,7 +183,7 @@ class MenuService final : public Service {
   std::uint64_t page_ = 0;
   std::uint64_t generated_ids_ = 0;
   std::shared_ptr<const MenuRecord> app_menu_;  // the record the bar was built from
-  GtkWidget* bar_ = nullptr;  // weak: cleared when the window destroys it
+  GtkWidget* bar_ = nullptr;                    // weak: cleared when the window destroys it
   Owned<GtkAccelGroup, g_object_unref> accelerators_;
   // Bars taken out of the window, each with a reference of ours and its
   // accelerators (its items' labels refer to them), and the idle callback
@@ -197,7 +196,6 @@ class MenuService final : public Service {
   guint retire_source_ = 0;
   Popup* open_popup_ = nullptr;
 };
-
 
 struct MenuService::Popup {
   MenuService* service;
@@ -214,7 +212,8 @@ MenuService::MenuService(std::shared_ptr<ResourceTable> table)
 
 void MenuService::attach(ShellRuntime& runtime) {
   runtime_ = &runtime;
-  g_signal_connect(runtime.web_view(), "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  g_signal_connect(runtime.web_view(), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      if (event == WEBKIT_LOAD_COMMITTED) ++static_cast<MenuService*>(data)->page_;
                    }),
                    this);
@@ -369,8 +368,8 @@ GtkWidget* MenuService::build_entry(const std::shared_ptr<const MenuRecord>& hel
           if (action.record->page != action.service->page_) return;
           action.service->runtime_->deliver_to_channel(*action.record->channel, action.payload);
         }),
-        new Action{this, held, std::move(payload)},
-        [](gpointer data, GClosure*) { delete static_cast<Action*>(data); }, GConnectFlags{});
+        new Action{this, held, std::move(payload)}, [](gpointer data, GClosure*) { delete static_cast<Action*>(data); },
+        GConnectFlags{});
   }
   return item;
 }

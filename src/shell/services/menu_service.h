@@ -35,8 +35,8 @@ std::optional<Accelerator> parse_accelerator(std::string_view text);
 // What a menu may hold, checked as its record is made: GTK builds, lays out
 // and destroys menus recursively, and a record may name the same entry many
 // times over.
-inline constexpr std::size_t max_menu_depth = 10;     // menus within menus
-inline constexpr std::size_t max_menu_entries = 1000; // entries of all its menus together
+inline constexpr std::size_t max_menu_depth = 10;      // menus within menus
+inline constexpr std::size_t max_menu_entries = 1000;  // entries of all its menus together
 
 // Tells the page that one of its channels, made in its document number
 // `page`, gets no more messages.
@@ -51,16 +51,16 @@ struct MenuRecord final : Resource {
 
   MenuKind kind = MenuKind::Item;
   std::string id;
-  std::string text;                       // item, submenu
-  std::optional<Accelerator> accelerator; // item
-  bool enabled = true;                    // item
-  std::optional<std::uint64_t> channel;   // item: where its activation goes
-  std::uint64_t page = 0;                 // item: the document that made the channel
+  std::string text;                                     // item, submenu
+  std::optional<Accelerator> accelerator;               // item
+  bool enabled = true;                                  // item
+  std::optional<std::uint64_t> channel;                 // item: where its activation goes
+  std::uint64_t page = 0;                               // item: the document that made the channel
   std::weak_ptr<const ChannelRelease> channel_release;  // item
   PredefinedItem predefined = PredefinedItem::Separator;
   std::vector<std::shared_ptr<const MenuRecord>> entries;  // submenu, menu
-  std::size_t depth = 0;         // submenu, menu: its own menu and those within it
-  std::size_t entry_count = 0;   // submenu, menu: the entries of all those menus
+  std::size_t depth = 0;                                   // submenu, menu: its own menu and those within it
+  std::size_t entry_count = 0;                             // submenu, menu: the entries of all those menus
 };
 
 }  // namespace quorvell::shell

@@ -60,7 +60,8 @@ class ProcessService final : public Service {
       return true;
     }
     if (command == "exit") {
-      const auto code = Arguments(call).integer("code", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+      const auto code =
+          Arguments(call).integer("code", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
       end(static_cast<int>(code), reply);
       return true;
     }

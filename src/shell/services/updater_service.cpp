@@ -46,7 +46,7 @@ struct OfferedUpdate final : Resource {
 // Used on the main thread only; the workers hold copies of what they need.
 struct Shared {
   explicit Shared(std::shared_ptr<ResourceTable> resources) : table(std::move(resources)) {}
-  ShellRuntime* runtime = nullptr;  // none before the window exists and once the service is gone
+  ShellRuntime* runtime = nullptr;       // none before the window exists and once the service is gone
   std::shared_ptr<ResourceTable> table;  // the offered updates
   std::map<Rid, std::shared_ptr<const update::VerifiedPackage>> downloaded;  // under the offer's rid
 };
@@ -81,8 +81,7 @@ void run_off_loop(Job job) {
 
 // A download's channel messages, moved from the worker to the main loop in
 // the order they happen.
-update::DownloadEvents channel_messages(std::shared_ptr<Shared> shared,
-                                        std::optional<std::uint64_t> channel) {
+update::DownloadEvents channel_messages(std::shared_ptr<Shared> shared, std::optional<std::uint64_t> channel) {
   if (!channel) return [](const update::DownloadEvent&) {};
   return [shared = std::move(shared), id = *channel](const update::DownloadEvent& event) {
     struct Message {

@@ -140,8 +140,8 @@ GBytes* reply_envelope(WebKitUserMessage* reply, const PendingCall& call) {
   std::optional<MappedReply> mapped = MappedReply::map(regions().fd(*call.region), length);
   if (!mapped) return nullptr;
   auto* kept = new MappedReply(std::move(*mapped));
-  return g_bytes_new_with_free_func(kept->bytes().data(), kept->bytes().size(),
-                                    [](gpointer data) { delete static_cast<MappedReply*>(data); }, kept);
+  return g_bytes_new_with_free_func(
+      kept->bytes().data(), kept->bytes().size(), [](gpointer data) { delete static_cast<MappedReply*>(data); }, kept);
 }
 
 void reply_arrived(GObject* source, GAsyncResult* result, gpointer data) {
@@ -166,8 +166,8 @@ void send_call(JSCValue* text, gboolean transport_form, JSCValue* resolve, JSCVa
   auto call = std::make_unique<PendingCall>(resolve, reject, regions().acquire());
   g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(text);
   // Floating: the message takes it.
-  GVariant* parameters = g_variant_new("(b@ay)", transport_form,
-                                       g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE));
+  GVariant* parameters =
+      g_variant_new("(b@ay)", transport_form, g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE));
   g_autoptr(GUnixFDList) fds = g_unix_fd_list_new();
   if (call->region) g_unix_fd_list_append(fds, regions().fd(*call->region), nullptr);
   // Floating as well: sending it sinks it.
@@ -180,9 +180,8 @@ void window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKit
   if (!webkit_frame_is_main_frame(frame) || !uri || !is_app_uri(uri)) return;
   g_autoptr(JSCContext) context = webkit_frame_get_js_context_for_script_world(frame, world);
   g_autoptr(JSCValue) install = jsc_context_evaluate(context, bridge_script, -1);
-  g_autoptr(JSCValue) send = jsc_value_new_function(context, nullptr, G_CALLBACK(send_call), page, nullptr,
-                                                    G_TYPE_NONE, 4, JSC_TYPE_VALUE, G_TYPE_BOOLEAN, JSC_TYPE_VALUE,
-                                                    JSC_TYPE_VALUE);
+  g_autoptr(JSCValue) send = jsc_value_new_function(context, nullptr, G_CALLBACK(send_call), page, nullptr, G_TYPE_NONE,
+                                                    4, JSC_TYPE_VALUE, G_TYPE_BOOLEAN, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   g_autoptr(JSCValue) installed = jsc_value_function_call(install, JSC_TYPE_VALUE, send, G_TYPE_NONE);
 }
 
