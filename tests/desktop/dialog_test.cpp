@@ -261,7 +261,7 @@ TEST(SaveDialog, AsksBeforeReplacingAFile) {
           if (w.question) {
             const std::string id =
                 std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(w.question))));
-            EXPECT_TRUE(xdotool({"windowfocus", "--sync", id, "key", "Return"}, EventLoop::runs));
+            EXPECT_TRUE(xdotool({"windowfocus", "--sync", id, "key", "Return"}, EventLoop::Runs));
           }
           w.source = 0;
           return G_SOURCE_REMOVE;

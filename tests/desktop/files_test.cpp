@@ -119,7 +119,7 @@ void with_files_page(const std::string& recent, const std::function<void(Running
 // Key presses are handled in order: once the page has seen a later key, it
 // would have seen every earlier one that reached it. Ctrl+F12 is nobody's key.
 std::string keys_that_reached_the_page(const RunningApp& app) {
-  xdotool({"key", "ctrl+F12"}, EventLoop::runs);
+  xdotool({"key", "ctrl+F12"}, EventLoop::Runs);
   std::string seen;
   app.spin_until([&] {
     seen = app.call("return keysSeen");
@@ -135,7 +135,7 @@ void press_in_editor(const RunningApp& app, const std::string& key) {
   ASSERT_TRUE(app.spin_until([&] { return app.call("return document.hasFocus()") == "true"; }));
   ASSERT_NE(keys_that_reached_the_page(app).find("F12"), std::string::npos);
   ASSERT_EQ(app.call("keysSeen = []; return null"), "null");
-  xdotool({"key", key}, EventLoop::runs);
+  xdotool({"key", key}, EventLoop::Runs);
 }
 
 // Counts how often each menu item (by label) is activated and how many file
@@ -216,7 +216,7 @@ TEST(Files, OpenedThroughTheChooserAndSavedWithoutMarkOrCarriageReturns) {
     ASSERT_TRUE(app.spin_until([&] {
       if (presses.gone) return true;
       const int before = presses.handled;
-      xdotool({"key", "Return"}, EventLoop::runs);
+      xdotool({"key", "Return"}, EventLoop::Runs);
       app.spin_until([&] { return presses.handled > before || presses.gone; });
       return presses.gone;
     }));
@@ -438,17 +438,17 @@ TEST(FileDrop, AFileDroppedOnTheWindowIsTheShellsAndChangesNoTab) {
     int x = 0, y = 0;
     gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app.view())), &x, &y);
     const std::string over_x = std::to_string(x + 500), over_y = std::to_string(y + 300);
-    ASSERT_TRUE(xdotool({"mousemove", "1220", "960"}, EventLoop::runs));
-    ASSERT_TRUE(xdotool({"mousedown", "1"}, EventLoop::runs));
-    ASSERT_TRUE(xdotool({"mousemove", "1200", "940"}, EventLoop::runs));
+    ASSERT_TRUE(xdotool({"mousemove", "1220", "960"}, EventLoop::Runs));
+    ASSERT_TRUE(xdotool({"mousedown", "1"}, EventLoop::Runs));
+    ASSERT_TRUE(xdotool({"mousemove", "1200", "940"}, EventLoop::Runs));
     // The drag reaches the window with the pointer's next moves over it.
     int step = 0;
     EXPECT_TRUE(app.spin_until([&] {
       if (motions.second > 0) return true;
-      xdotool({"mousemove", over_x, std::to_string(y + 300 + (++step % 2))}, EventLoop::runs);
+      xdotool({"mousemove", over_x, std::to_string(y + 300 + (++step % 2))}, EventLoop::Runs);
       return false;
     }));
-    ASSERT_TRUE(xdotool({"mouseup", "1"}, EventLoop::runs));
+    ASSERT_TRUE(xdotool({"mouseup", "1"}, EventLoop::Runs));
     g_signal_remove_emission_hook(motion_signal, hook);
     EXPECT_TRUE(app.spin_until([&] {
       const std::string& said = source.said();

@@ -73,14 +73,14 @@ void point_at(const RunningApp& app, const std::string& selector) {
   gtk_widget_translate_coordinates(GTK_WIDGET(app.view()), GTK_WIDGET(app.window()), 0, 0, &view_x, &view_y);
   ASSERT_TRUE(
       xdotool({"mousemove", "--sync", std::to_string(origin_x + view_x + x), std::to_string(origin_y + view_y + y)},
-              EventLoop::runs));
+              EventLoop::Runs));
 }
 
 void press(GtkWindow* window, const std::vector<std::vector<std::string>>& steps) {
   ASSERT_NE(window, nullptr);
   const std::string id = std::to_string(gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))));
-  ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}, EventLoop::runs));
-  for (const std::vector<std::string>& step : steps) ASSERT_TRUE(xdotool(step, EventLoop::runs)) << step.front();
+  ASSERT_TRUE(xdotool({"windowfocus", "--sync", id}, EventLoop::Runs));
+  for (const std::vector<std::string>& step : steps) ASSERT_TRUE(xdotool(step, EventLoop::Runs)) << step.front();
 }
 
 void type_location(const RunningApp& app, GtkWindow* chooser, const std::string& name) {

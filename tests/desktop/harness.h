@@ -57,7 +57,7 @@ GtkWindow* wait_for_titled(const RunningApp& app, std::string_view title);
 // Runs xdotool with these arguments (a real key press or pointer move for
 // the program's windows, see run_xdotool); false, with a test failure added,
 // when it cannot start, fails or does not end.
-bool xdotool(std::vector<std::string> arguments, EventLoop loop = EventLoop::stands_still);
+bool xdotool(std::vector<std::string> arguments, EventLoop loop = EventLoop::StandsStill);
 
 // Moves the pointer onto the middle of the page's element `selector`.
 void point_at(const RunningApp& app, const std::string& selector);

@@ -92,7 +92,7 @@ TEST(DialogFocusRing, WaitsForTheKeyboardAfterAClick) {
         "return shown.className + ' ' + (getComputedStyle(shown).outlineStyle !== 'none')";
     const std::string dialog_open = "return !!document.querySelector('.helpDialog[open]')";
     point_at(app, "button[title^=\"Keyboard\"]");
-    ASSERT_TRUE(xdotool({"click", "1"}, EventLoop::runs));
+    ASSERT_TRUE(xdotool({"click", "1"}, EventLoop::Runs));
     ASSERT_TRUE(becomes(app, dialog_open, "true"));
     EXPECT_TRUE(becomes(app, ringed, "\"helpDialogBtn helpDialogBtn--primary false\""));
     press(app.window(), {{"key", "shift"}});

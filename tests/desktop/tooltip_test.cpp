@@ -55,14 +55,14 @@ TEST(Tooltip, GoesAwayWhenItsButtonIsCoveredOrThePointerLeaves) {
          true},
         {"pointer leaving the window",
          [](RunningApp&) {
-           xdotool({"mousemove", "--sync", "1270", "1010"}, EventLoop::runs);
+           xdotool({"mousemove", "--sync", "1270", "1010"}, EventLoop::Runs);
          },
          false},
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
       // From elsewhere onto the button, so that the view sees it entered.
-      ASSERT_TRUE(xdotool({"mousemove", "--sync", "1270", "1010"}, EventLoop::runs));
+      ASSERT_TRUE(xdotool({"mousemove", "--sync", "1270", "1010"}, EventLoop::Runs));
       point_at(app, settings_button);
       ASSERT_TRUE(app.spin_until([&] { return shown_tooltip(app) != nullptr; }));
       way.act(app);

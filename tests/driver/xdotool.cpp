@@ -22,7 +22,7 @@ std::optional<std::string> run_xdotool(std::vector<std::string> arguments, Event
 
   // The end of xdotool and the deadline are watched on the program's own
   // context when its loop runs meanwhile, else on one of their own.
-  g_autoptr(GMainContext) own = loop == EventLoop::runs ? nullptr : g_main_context_new();
+  g_autoptr(GMainContext) own = loop == EventLoop::Runs ? nullptr : g_main_context_new();
   GMainContext* context = own ? own : g_main_context_default();
   struct Wait {
     bool ended = false;

@@ -14,11 +14,11 @@ namespace quorvell::testing {
 // has ended, as the X server keeps them, so nothing of its own (a tooltip,
 // a relayout) comes between them. Running, it answers as they come: needed
 // where xdotool waits for something the program has to do first.
-enum class EventLoop { stands_still, runs };
+enum class EventLoop { StandsStill, Runs };
 
 // Runs xdotool with these arguments; nothing when it ended with success, else
 // what went wrong. It is killed if it has not ended in `timeout_ms`.
-std::optional<std::string> run_xdotool(std::vector<std::string> arguments, EventLoop loop = EventLoop::stands_still,
+std::optional<std::string> run_xdotool(std::vector<std::string> arguments, EventLoop loop = EventLoop::StandsStill,
                                        int timeout_ms = 60000);
 
 }  // namespace quorvell::testing
