@@ -61,9 +61,14 @@ TEST(Tooltip, GoesAwayWhenItsButtonIsCoveredOrThePointerLeaves) {
     };
     for (const Way& way : ways) {
       SCOPED_TRACE(way.name);
-      // From elsewhere onto the button, so that the view sees it entered.
+      // From elsewhere onto the button, so that the view sees it entered: a
+      // leave the view has not taken in yet would leave the tooltip unchanged.
+      const std::string hovered =
+          std::string("return document.querySelector('") + settings_button + "').matches(':hover')";
       ASSERT_TRUE(xdotool({"mousemove", "--sync", "1270", "1010"}, EventLoop::Runs));
+      ASSERT_TRUE(becomes(app, hovered, "false"));
       point_at(app, settings_button);
+      ASSERT_TRUE(becomes(app, hovered, "true"));
       ASSERT_TRUE(app.spin_until([&] { return shown_tooltip(app) != nullptr; }));
       way.act(app);
       if (way.opens_dialog) {
