@@ -10,11 +10,13 @@
 #include "notebook/types/unit.h"
 #include "notebook/types/value.h"
 #include "decimal_literals.h"
+#include "value_description.h"
 
 namespace notebook {
 namespace {
 
 using testing::dec;
+using testing::describe;
 using testing::exact_text;
 using testing::value_text;
 
@@ -47,19 +49,6 @@ EvaluationValue pct(std::string_view fraction) { return EvaluationValue::percent
 EvaluationValue qty(std::string_view text, Unit unit) { return EvaluationValue::quantity(dec(text), unit); }
 // The target of a conversion; only its unit is read.
 EvaluationValue in(Unit unit) { return qty("0", unit); }
-
-std::string describe(const EvaluationValue& value) {
-  const std::string decimal = value.decimal().to_string();
-  switch (value.kind()) {
-    case ValueKind::Number:
-      return "number " + decimal;
-    case ValueKind::Percentage:
-      return "percentage " + decimal;
-    case ValueKind::Quantity:
-      return "quantity " + decimal + " " + std::string(value.unit().symbol());
-  }
-  return "?";
-}
 
 enum class Op { Add, Subtract, Multiply, Divide, Modulo, PercentOf, Convert };
 
@@ -374,16 +363,16 @@ TEST(EvaluatorArithmetic, Results) {
       continue;
     }
     if (result->kind() != c.expected.kind()) {
-      ADD_FAILURE() << "gave " << describe(*result);
+      ADD_FAILURE() << "gave " << describe(*result, true);
       continue;
     }
     if (c.expected.kind() == ValueKind::Quantity) {
-      EXPECT_TRUE(result->unit() == c.expected.unit()) << describe(*result);
+      EXPECT_TRUE(result->unit() == c.expected.unit()) << describe(*result, true);
     }
     EXPECT_EQ(result->decimal().normalized().to_string(), c.expected.decimal().normalized().to_string());
     if (c.zero_sign != Sign::Unchecked) {
-      EXPECT_TRUE(result->decimal().is_zero()) << describe(*result);
-      EXPECT_EQ(result->decimal().is_negative(), c.zero_sign == Sign::Negative) << describe(*result);
+      EXPECT_TRUE(result->decimal().is_zero()) << describe(*result, true);
+      EXPECT_EQ(result->decimal().is_negative(), c.zero_sign == Sign::Negative) << describe(*result, true);
     }
   }
 }
@@ -448,7 +437,7 @@ TEST(EvaluatorArithmetic, Failures) {
     SCOPED_TRACE(c.line);
     const EvaluationResult result = apply(c.op, c.left, c.right);
     if (result) {
-      ADD_FAILURE() << "gave " << describe(*result);
+      ADD_FAILURE() << "gave " << describe(*result, true);
       continue;
     }
     EXPECT_EQ(result.error().kind(), c.kind);

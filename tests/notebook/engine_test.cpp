@@ -18,11 +18,13 @@
 #include "notebook/types/unit.h"
 #include "notebook/types/value.h"
 #include "decimal_literals.h"
+#include "value_description.h"
 
 namespace notebook {
 namespace {
 
 using testing::dec;
+using testing::describe;
 
 using engine::EvaluatedLine;
 using engine::LineKind;
@@ -480,19 +482,6 @@ EvaluationValue euros(std::string_view text) { return EvaluationValue::quantity(
 
 // "number 8", "percentage 0.3", "quantity 8 kg": the decimal exactly as held,
 // or normalized where only its value is fixed.
-std::string describe(const EvaluationValue& value, bool exact) {
-  const std::string decimal = exact ? value.decimal().to_string() : value.decimal().normalized().to_string();
-  switch (value.kind()) {
-    case ValueKind::Number:
-      return "number " + decimal;
-    case ValueKind::Percentage:
-      return "percentage " + decimal;
-    case ValueKind::Quantity:
-      return "quantity " + decimal + " " + std::string(value.unit().symbol());
-  }
-  return "?";
-}
-
 TEST(BlockTotal, AggregateValue) {
   struct Case {
     std::string_view total;

@@ -15,11 +15,13 @@
 #include "notebook/types/unit.h"
 #include "notebook/types/value.h"
 #include "decimal_literals.h"
+#include "value_description.h"
 
 namespace notebook {
 namespace {
 
 using testing::dec;
+using testing::describe;
 
 using evaluator::ExpressionEvaluator;
 using evaluator::VariableMap;
@@ -40,19 +42,6 @@ EvaluationValue pct(std::string_view fraction) { return EvaluationValue::percent
 
 // "number 8", "percentage 0.05", "quantity 6.36077711 kg": the decimal
 // normalized, so a zero shows as "0" whatever its sign (checked apart).
-std::string describe(const EvaluationValue& value) {
-  const std::string decimal = value.decimal().normalized().to_string();
-  switch (value.kind()) {
-    case ValueKind::Number:
-      return "number " + decimal;
-    case ValueKind::Percentage:
-      return "percentage " + decimal;
-    case ValueKind::Quantity:
-      return "quantity " + decimal + " " + std::string(value.unit().symbol());
-  }
-  return "?";
-}
-
 // A line as the engine runs it: parse, then evaluate the statement's
 // expression (for an assignment its right-hand side).
 struct Outcome {
@@ -237,7 +226,7 @@ TEST(Evaluation, Values) {
       ADD_FAILURE() << "failed with " << outcome.message;
       continue;
     }
-    EXPECT_EQ(describe(*outcome.value), c.expected);
+    EXPECT_EQ(describe(*outcome.value, false), c.expected);
     if (c.zero != Sign::Unchecked) {
       EXPECT_TRUE(outcome.value->decimal().is_zero());
       EXPECT_EQ(outcome.value->decimal().is_negative(), c.zero == Sign::Negative) << "sign of zero";
@@ -354,7 +343,7 @@ TEST(Evaluation, Messages) {
     SCOPED_TRACE(c.line);
     const Outcome outcome = run(c.line, c.variables ? *c.variables : maps.none);
     if (outcome.value) {
-      ADD_FAILURE() << "gave " << describe(*outcome.value);
+      ADD_FAILURE() << "gave " << describe(*outcome.value, false);
       continue;
     }
     EXPECT_EQ(outcome.message, c.message);
@@ -387,7 +376,7 @@ TEST(Evaluation, OverflowIsNumberTooLarge) {
     SCOPED_TRACE(c.line);
     const Outcome outcome = run(c.line, c.variables ? *c.variables : maps.none);
     if (outcome.value) {
-      ADD_FAILURE() << "gave " << describe(*outcome.value);
+      ADD_FAILURE() << "gave " << describe(*outcome.value, false);
       continue;
     }
     EXPECT_EQ(outcome.evaluation_kind, EvaluationError::Kind::Overflow) << outcome.message;
@@ -415,7 +404,7 @@ TEST(Evaluation, NestingUpToTheLimit) {
     SCOPED_TRACE(c.line.substr(0, 12) + "...");
     const Outcome outcome = run(c.line, none);
     ASSERT_TRUE(outcome.value.has_value()) << outcome.message;
-    EXPECT_EQ(describe(*outcome.value), c.expected);
+    EXPECT_EQ(describe(*outcome.value, false), c.expected);
   }
 
   EXPECT_EQ(run(repeat("-", 257) + "1", none).message, "Too deeply nested");
@@ -430,7 +419,7 @@ TEST(Evaluation, LongFlatChains) {
 
   const Outcome sum = run(std::string("1") + repeat("+1", n - 1), none);
   ASSERT_TRUE(sum.value.has_value()) << sum.message;
-  EXPECT_EQ(describe(*sum.value), "number 100000");
+  EXPECT_EQ(describe(*sum.value, false), "number 100000");
 
   // Each "%" divides by 100 again until nothing is left.
   const Outcome percents = run("5" + std::string(n, '%'), none);
@@ -440,7 +429,7 @@ TEST(Evaluation, LongFlatChains) {
 
   const Outcome conversions = run(std::string("5kg") + repeat(" in g in kg", n / 2) + " in g", none);
   ASSERT_TRUE(conversions.value.has_value()) << conversions.message;
-  EXPECT_EQ(describe(*conversions.value), "quantity 5000 g");
+  EXPECT_EQ(describe(*conversions.value, false), "quantity 5000 g");
 }
 
 // ---------------------------------------------------------------------------
@@ -458,9 +447,9 @@ TEST(VariableMapTable, KeepsEveryNameAcrossGrowth) {
   for (int i = 0; i < 5000; ++i) {
     const EvaluationValue* value = map.find("item" + std::to_string(i));
     ASSERT_NE(value, nullptr) << i;
-    EXPECT_EQ(describe(*value), i == 42 ? "number -1" : "number " + std::to_string(i));
+    EXPECT_EQ(describe(*value, false), i == 42 ? "number -1" : "number " + std::to_string(i));
   }
-  EXPECT_EQ(describe(*map.find("")), "number 7");
+  EXPECT_EQ(describe(*map.find(""), false), "number 7");
   for (const char* absent : {"item", "item5000", "Item1", "item01"}) EXPECT_EQ(map.find(absent), nullptr) << absent;
   EXPECT_EQ(VariableMap().find("x"), nullptr);
 }
